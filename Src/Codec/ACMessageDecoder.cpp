@@ -1,0 +1,353 @@
+#include "AC/ACMessageDecoder.h"
+
+#include <map>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "Codec/FastConversions.h"
+#include "Codec/FrameRateText.h"
+#include "Codec/MediaTypeText.h"
+#include "Codec/XMLUtilities.h"
+#include "Deck/Project.h"
+#include "Deck/XMLUtilities.h"
+#include "Message/StatusCodes.h"
+#include "Relay/StringUtils.h"
+#include "kiln/XMLEscaping.h"
+
+namespace AC::ACMessageDecoder {
+namespace {
+
+using kiln::UTF16String;
+using kiln::utility::Guid;
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+// --- Readers ------------------------------------------------------------------
+// Text: the child's text, empty when it has none. Attribute: the attribute of the
+// named child, empty when either is missing (callers that must leave a field
+// unchanged test for empty). Flags: exact "true" for the root's two source flags
+// and for force-load, the stream reader elsewhere.
+
+UTF16String Text(const DOMNode* parent, const XMLCh* name) {
+  UTF16String text;
+  ReadChildText(parent, name, text);
+  return text;
+}
+
+UTF16String Attribute(const DOMNode* parent, const XMLCh* child, const XMLCh* attribute) {
+  UTF16String value;
+  GetAttributeValue(FindChildElement(parent, child), attribute, value);
+  return value;
+}
+
+// The null GUID for empty text.
+Guid GuidOf(std::u16string_view text) { return text.empty() ? Guid() : Guid(text); }
+
+// Sets the field only when the attribute "ID" of the child is non-empty.
+void ReadGuidAttribute(const DOMNode* parent, const XMLCh* child, Guid& field) {
+  const std::u16string_view text = ViewOf(AttributeText(FindChildElement(parent, child), u"ID"));
+  if (!text.empty()) field = Guid(text);
+}
+
+bool ExactTrue(const DOMNode* parent, const XMLCh* name) {
+  bool value = false;
+  IsChildTextTrue(parent, name, value);
+  return value;
+}
+
+bool StreamFlag(const DOMNode* parent, const XMLCh* name) {
+  bool value = false;
+  ReadChildBool(parent, name, value);
+  return value;
+}
+
+std::int32_t TriState(bool value) { return value ? kACMessage_True : kACMessage_False; }
+
+UTF16String Unescaped(UTF16String text) {
+  if (text.empty()) return text;
+  UTF16String plain;
+  kiln::xml::utils::DecodeReservedCharacters(text, plain);
+  return plain;
+}
+
+// Calls read(item) for the first child of list named itemName and each following
+// sibling of that name; other children are skipped.
+template <class Read>
+void ForEachItem(const DOMNode* list, const XMLCh* itemName, Read read) {
+  for (DOMElement* item = FindChildElement(list, itemName); item; item = FindNextSiblingElement(item, itemName)) {
+    read(item);
+  }
+}
+
+// A time child read as a frame count of rate; the caller has checked that the child
+// exists. An element without text counts 0 frames.
+kilnmedia::TickTime ReadTime(const DOMNode* parent, const XMLCh* name, const kilnmedia::FrameRate& rate) {
+  std::int64_t frames = 0;
+  ReadChildInt64(parent, name, frames);
+  return kilnmedia::TickTime::TicksToTime(FramesToTicks(frames, rate));
+}
+
+// The rate of an element's times: one tick per frame unless it has a "frameRate".
+kilnmedia::FrameRate ReadRate(const DOMNode* element) {
+  if (!FindChildElement(element, u"frameRate")) return kilnmedia::FrameRate::Create(1);
+  return ParseFrameRateText(ViewOf(ChildText(element, u"frameRate")));
+}
+
+// --- Steps --------------------------------------------------------------------
+
+void DecodeHeader(const DOMNode* root, ACMessageHeader& header) {
+  const UTF16String browserID = Attribute(root, u"browserID", u"ID");
+  if (!browserID.empty()) header.browserID = browserID;
+  ReadGuidAttribute(root, u"msgID", header.msgID);
+  ReadGuidAttribute(root, u"taskID", header.taskID);
+}
+
+// The packet between the first "<![CDATA[" and the last "]]>" when both are there;
+// a sender that used a real CDATA section gives text without markers, taken whole.
+std::u16string_view XMPText(std::u16string_view text) {
+  static constexpr std::u16string_view kOpen = u"<![CDATA[";
+  static constexpr std::u16string_view kClose = u"]]>";
+  const std::size_t open = text.find(kOpen);
+  const std::size_t close = text.rfind(kClose);
+  if (open == std::u16string_view::npos || close == std::u16string_view::npos) return text;
+  const std::size_t start = open + kOpen.size();
+  if (close < start) return text.substr(start);
+  return text.substr(start, close - start);
+}
+
+void DecodeAssetMediaInfoList(const DOMNode* list, DK::AssetMediaInfoList& target, bool mediaUseLocalFile,
+                              bool roughCutUseLocalFile) {
+  ForEachItem(list, u"assetMediaInfo", [&](const DOMElement* item) {
+    const UTF16String path = Attribute(item, u"filePath", u"path");
+    const UTF16String aliasName = Attribute(item, u"aliasName", u"name");
+    const Guid guid = GuidOf(ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID")));
+    const auto type = MediaTypeFromText(ViewOf(ChildText(item, u"type")));
+
+    DK::XMPPacket xmp(new std::string());
+    UTF16String customMetadata;
+    if (const DOMElement* fileMetadata = FindChildElement(item, u"fileMetadata")) {
+      *xmp = Relay::MakeStdString(XMPText(ViewOf(ChildText(fileMetadata, u"xmp"))));
+      customMetadata = Unescaped(Text(fileMetadata, u"customMetadata"));
+    }
+    const UTF16String fileContent = Text(item, u"fileContent");
+    UTF16String timeBase, ntsc;
+    if (const DOMElement* rate = FindChildElement(item, u"rate")) {
+      timeBase = Text(rate, u"timebase");
+      ntsc = Text(rate, u"ntsc");
+    }
+    UTF16String createTime, lastModifyTime;
+    if (const DOMElement* times = FindChildElement(item, u"libraryMetadata")) {
+      createTime = Text(times, u"fileCreationTime");
+      lastModifyTime = Text(times, u"fileLastModificationTime");
+    }
+    const bool forceLoad = FindChildElement(item, u"forceLoadFromLoalDisk") ? ExactTrue(item, u"forceLoadFromLoalDisk")
+                                                                            : mediaUseLocalFile;
+
+    if (type == DK::kAssetMediaType_MasterClip && forceLoad) {
+      // The cache replaces the packet's text in place when the sidecar exists.
+      std::string error;
+      DK::QVLibrarySupport::ReadXMPFromCache(path, xmp, error);
+    }
+    boost::shared_ptr<DK::AssetMediaInfo> info =
+        DK::AssetMediaInfo::Create(type, guid, path, xmp, fileContent, customMetadata, createTime, lastModifyTime,
+                                   timeBase, ntsc, aliasName, false);
+    if (!info) return;
+    if (type == DK::kAssetMediaType_MasterClip) info->SetNeedSavePreCheck(mediaUseLocalFile);
+    if (type == DK::kAssetMediaType_RoughCut) info->SetNeedSavePreCheck(roughCutUseLocalFile);
+    target.push_back(info);
+  });
+}
+
+// Recursion is bounded: the parser refused any document nested deeper than
+// kMaxMessageElementDepth, so there are at most kMaxAssetItemNesting levels.
+void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool roughCutUseLocalFile) {
+  // Sorted by the "order" numbers; the first item with a number keeps it.
+  std::map<std::int32_t, boost::shared_ptr<DK::AssetItem>> ordered;
+  ForEachItem(list, u"assetItem", [&](const DOMElement* item) {
+    int order = -1;
+    ReadIntAttribute(item, u"order", order);
+    const UTF16String path = Attribute(item, u"filePath", u"path");
+    const std::u16string_view mediaInfoID = ViewOf(AttributeText(FindChildElement(item, u"mediaInfoID"), u"ID"));
+    const std::u16string_view parentID = ViewOf(AttributeText(FindChildElement(item, u"parentAssetID"), u"ID"));
+    const std::u16string_view assetID = ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID"));
+    const auto type = MediaTypeFromText(ViewOf(ChildText(item, u"type")));
+    const kilnmedia::FrameRate rate = ReadRate(item);
+    kilnmedia::TickTime startTime = kilnmedia::kTime_Invalid;
+    if (FindChildElement(item, u"startTime")) startTime = ReadTime(item, u"startTime", rate);
+    kilnmedia::TickTime duration = kilnmedia::kTime_Invalid;
+    if (FindChildElement(item, u"duration")) duration = ReadTime(item, u"duration", rate);
+    const UTF16String name = Text(item, u"name");
+    const UTF16String metadata = Unescaped(Text(item, u"assetMetadata"));
+
+    DK::AssetItemList subItems;
+    if (const DOMElement* nested = FindChildElement(item, u"assetItemList"); nested && !roughCutUseLocalFile) {
+      DecodeAssetItemList(nested, subItems, false);
+    }
+    const std::u16string_view clipItemID = ViewOf(AttributeText(FindChildElement(item, u"clipItemID"), u"ID"));
+    const std::u16string_view markerID = ViewOf(AttributeText(FindChildElement(item, u"markerID"), u"ID"));
+    const UTF16String relativePath = Attribute(item, u"relativePath", u"path");
+
+    boost::shared_ptr<DK::AssetItem> assetItem(
+        new DK::AssetItem(type, path, GuidOf(assetID), GuidOf(parentID), GuidOf(mediaInfoID), name, metadata, startTime,
+                          duration, GuidOf(clipItemID), GuidOf(markerID), relativePath));
+    assetItem->SetSubAssetItemList(subItems);
+    if (roughCutUseLocalFile && type == DK::kAssetMediaType_RoughCut) {
+      DK::QVLibrarySupport::SyncRoughCutFileContent(assetItem);
+    }
+    // Items usually come numbered in ascending order, so the end is the usual place.
+    ordered.emplace_hint(ordered.end(), order, std::move(assetItem));
+  });
+  for (auto& entry : ordered) target.push_back(std::move(entry.second));
+}
+
+void DecodeIngestItemList(const DOMNode* list, DK::IngestItemList& target) {
+  ForEachItem(list, u"ingestItem", [&](const DOMElement* item) {
+    boost::shared_ptr<DK::IngestItem> ingest(new DK::IngestItem());
+    ingest->path = Attribute(item, u"filePath", u"path");
+    ingest->aliasName = Text(item, u"aliasName");  // text here, not the "name" attribute
+    target.push_back(ingest);
+  });
+}
+
+// Lists of single attributes ("filePath" path, "command" ID): non-empty values.
+void DecodeAttributeList(const DOMNode* list, const XMLCh* itemName, const XMLCh* attribute, DK::StringList& target) {
+  ForEachItem(list, itemName, [&](const DOMElement* item) {
+    const XMLCh* value = AttributeText(item, attribute);
+    if (value && *value) target.emplace_back(value);
+  });
+}
+
+void DecodeTaskIDList(const DOMNode* list, DK::GuidList& target) {
+  ForEachItem(list, u"taskID", [&](const DOMElement* item) {
+    const std::u16string_view text = ViewOf(AttributeText(item, u"ID"));
+    if (!text.empty()) target.emplace_back(text);
+  });
+}
+
+void DecodeThumbnailRequest(const DOMNode* element, ThumbnailRequest& request) {
+  request.clipPath = Text(element, u"clipPath");
+  const std::u16string_view assetID = ViewOf(ChildText(element, u"assetID"));  // text, not an attribute
+  if (!assetID.empty()) request.assetID = Guid(assetID);
+  const kilnmedia::FrameRate rate = ReadRate(element);
+  if (FindChildElement(element, u"startTime")) request.startTime = ReadTime(element, u"startTime", rate);
+  request.thumbPath = Text(element, u"thumbPath");
+}
+
+void DecodeActionResultList(const DOMNode* list, DK::ActionResultList& target) {
+  ForEachItem(list, u"actionResult", [&](const DOMElement* item) {
+    boost::shared_ptr<DK::ActionResult> result(new DK::ActionResult());
+    result->path = Attribute(item, u"filePath", u"path");
+    result->assetID = GuidOf(ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID")));
+    result->resultCode = ViewOf(ChildText(item, u"result")) == kACMessage_ResultOK ? kStatus_Success : kStatus_Failure;
+    result->errorMessage = Text(item, u"errorMessage");
+    if (const DOMElement* times = FindChildElement(item, u"libraryMetadata")) {
+      result->createTime = Text(times, u"fileCreationTime");
+      result->lastModifyTime = Text(times, u"fileLastModificationTime");
+    }
+    target.push_back(result);
+  });
+}
+
+void DecodeFileInfoList(const DOMNode* list, DK::FileInfoList& target) {
+  ForEachItem(list, u"fileInfo", [&](const DOMElement* item) {
+    boost::shared_ptr<DK::FileInfo> info(new DK::FileInfo());
+    info->assetID = GuidOf(ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID")));
+    info->path = Attribute(item, u"filePath", u"path");
+    info->lastModifyTime = Text(item, u"fileLastModificationTime");  // a direct child here
+    target.push_back(info);
+  });
+}
+
+void DecodeCustomMetadata(const DOMNode* element, MinimumMetadataInfo& metadata) {
+  const DOMElement* minimum = FindChildElement(element, u"minimumMetadata");
+  if (!minimum) return;
+  ForEachItem(minimum, u"namespace", [&](const DOMElement* space) {
+    boost::shared_ptr<DK::NamespaceMetadata> record(new DK::NamespaceMetadata());
+    GetAttributeValue(space, u"URI", record->uri);
+    GetAttributeValue(space, u"prefix", record->prefix);
+    // One pass: a name already present was set by its first element, whose text
+    // wins, so later ones are not inserted. Writers emit names in ascending order,
+    // which makes the end of the map the place to insert.
+    auto& properties = record->properties;
+    for (const DOMNode* child = space->getFirstChild(); child; child = child->getNextSibling()) {
+      if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+      properties.emplace_hint(properties.end(), child->getNodeName(), ViewOf(ElementText(child)));
+    }
+    metadata.namespaces.push_back(record);
+  });
+  if (const DOMElement* keywords = FindChildElement(minimum, u"keywords")) {
+    for (const DOMNode* child = keywords->getFirstChild(); child; child = child->getNextSibling()) {
+      if (child->getNodeType() != DOMNode::ELEMENT_NODE || ViewOf(child->getNodeName()) != u"keyword") continue;
+      if (const XMLCh* keyword = ElementText(child)) metadata.keywords.emplace_hint(metadata.keywords.end(), keyword);
+    }
+  }
+  ReadChildBool(minimum, u"storeEmptyInfo", metadata.storeEmptyInfo);
+}
+
+void DecodeEvent(const DOMNode* element, EventInfo& event) {
+  event.eventType = Text(element, u"eventType");
+  event.eventString = Text(element, u"eventString");
+  ReadChildBool(element, u"showMessage", event.showMessage);
+}
+
+void DecodeMessageScalars(const DOMNode* root, ACMessage& message) {
+  GetAttributeValue(FindChildElement(root, u"filePath"), u"path", message.filePath);
+  message.errorInfo = Text(root, u"errorInfo");
+  message.fileContent = Text(root, u"fileContent");
+  message.deleteOnDisk = TriState(StreamFlag(root, u"deleteOnDisk"));
+  message.result = Text(root, u"result");
+  ReadGuidAttribute(root, u"taskItemID", message.taskItemID);
+  ReadChildInt(root, u"percentage", message.percentage);
+  message.allowExit = TriState(StreamFlag(root, u"allowExit"));
+}
+
+}  // namespace
+
+bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message) {
+  // A fresh parser per call; it owns the document, and both go on every way out.
+  DK::HardenedDOMParser parser(static_cast<std::size_t>(kMaxMessageElementDepth));
+  xercesc::DOMDocument* document = nullptr;
+  if (!DK::XMLUtilities::GetDOMDocument(parser, xml, &document)) return false;
+  const DOMElement* root = document->getDocumentElement();
+  if (!root) return false;
+
+  DecodeHeader(root, message);
+  const bool mediaUseLocalFile = ExactTrue(root, u"mediaUseLocalFile");
+  const bool roughCutUseLocalFile = ExactTrue(root, u"roughCutUseLocalFile");
+  message.mediaUseLocalFile = TriState(mediaUseLocalFile);
+  message.roughCutUseLocalFile = TriState(roughCutUseLocalFile);
+  if (const DOMElement* list = FindChildElement(root, u"assetMediaInfoList")) {
+    DecodeAssetMediaInfoList(list, message.assetMediaInfoList, mediaUseLocalFile, roughCutUseLocalFile);
+  }
+  if (const DOMElement* list = FindChildElement(root, u"assetItemList")) {
+    DecodeAssetItemList(list, message.assetItemList, roughCutUseLocalFile);
+  }
+  if (const DOMElement* list = FindChildElement(root, u"ingestItemList")) {
+    DecodeIngestItemList(list, message.ingestItemList);
+  }
+  if (const DOMElement* list = FindChildElement(root, u"fileList")) {
+    DecodeAttributeList(list, u"filePath", u"path", message.fileList);
+  }
+  if (const DOMElement* element = FindChildElement(root, u"thumbnailRequest")) {
+    DecodeThumbnailRequest(element, message.thumbnailRequest);
+  }
+  if (const DOMElement* list = FindChildElement(root, u"taskIDList")) DecodeTaskIDList(list, message.taskIDList);
+  if (const DOMElement* list = FindChildElement(root, u"commandList")) {
+    DecodeAttributeList(list, u"command", u"ID", message.commandList);
+  }
+  if (const DOMElement* list = FindChildElement(root, u"actionResultList")) {
+    DecodeActionResultList(list, message.actionResultList);
+  }
+  if (const DOMElement* list = FindChildElement(root, u"fileInfoList")) {
+    DecodeFileInfoList(list, message.fileInfoList);
+  }
+  if (const DOMElement* element = FindChildElement(root, u"customMetadata")) {
+    DecodeCustomMetadata(element, message.customMetadata.minimumMetadata);
+  }
+  if (const DOMElement* element = FindChildElement(root, u"event")) DecodeEvent(element, message.event);
+  DecodeMessageScalars(root, message);
+  return true;
+}
+
+}  // namespace AC::ACMessageDecoder
