@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -109,15 +110,21 @@ void Observe(const char* operation, const kiln::UTF16String& path) {
   if (observer) observer(operation, path);
 }
 
-// Whole file as bytes; false when it cannot be opened or read.
+// Whole file as bytes; false when it cannot be opened or read. Only regular files
+// are read: a directory opens like a file and then reads as empty, and opening a
+// pipe can block for good.
 bool ReadFile(const kiln::UTF16String& path, std::string& bytes) {
   if (path.empty()) return false;
-  std::ifstream in(Relay::MakeStdString(path), std::ios::binary);
+  const std::string native = Relay::MakeStdString(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(native, error)) return false;
+  std::ifstream in(native, std::ios::binary);
   if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  std::string data;
+  char chunk[1 << 14];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) data.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return false;
-  bytes = buffer.str();
+  bytes = std::move(data);
   return true;
 }
 
