@@ -100,6 +100,7 @@ std::atomic<bool> sNeedEnableMediaCollection{true};
 
 std::mutex sSupportMutex;
 std::function<void(const char*, const kiln::UTF16String&)> sSupportObserver;
+std::optional<kiln::UTF16String> sFixedFileTime;
 
 void Observe(const char* operation, const kiln::UTF16String& path) {
   std::function<void(const char*, const kiln::UTF16String&)> observer;
@@ -140,6 +141,11 @@ kiln::UTF16String FormatTime(std::time_t seconds) {
 kiln::UTF16String FileTime(const kiln::UTF16String& path, bool created) {
   if (path.empty()) return {};
   const std::string native = Relay::MakeStdString(path);
+  {
+    std::lock_guard<std::mutex> lock(sSupportMutex);
+    struct stat info {};
+    if (sFixedFileTime) return stat(native.c_str(), &info) == 0 ? *sFixedFileTime : kiln::UTF16String();
+  }
 #if defined(STATX_BTIME)
   if (created) {
     struct statx info {};
@@ -163,7 +169,10 @@ void QVUtilities::SetNeedEnableMediaCollection(bool value) { sNeedEnableMediaCol
 kiln::UTF16String QVLibrarySupport::SidecarPath(const kiln::UTF16String& mediaPath) {
   const auto slash = mediaPath.find_last_of(u"/\\");
   const auto dot = mediaPath.find_last_of(u'.');
-  const bool hasExtension = dot != kiln::UTF16String::npos && (slash == kiln::UTF16String::npos || dot > slash + 1);
+  // A dot that opens the file name (".clip") starts no extension, with or without a
+  // directory in front.
+  const std::size_t nameStart = slash == kiln::UTF16String::npos ? 0 : slash + 1;
+  const bool hasExtension = dot != kiln::UTF16String::npos && dot > nameStart;
   return (hasExtension ? mediaPath.substr(0, dot) : mediaPath) + u".xmp";
 }
 
@@ -193,6 +202,11 @@ void QVLibrarySupport::SyncRoughCutFileContent(boost::shared_ptr<AssetItem>& ite
   Observe("SyncRoughCutFileContent", item->GetMediaPath());
   boost::shared_ptr<AssetMediaInfo> info = QVProject::GetInstance()->FindAssetMediaInfo(item->GetAssetMediaInfoGUID());
   if (info) info->SetFileContent(LoadRoughCut(item->GetMediaPath()));
+}
+
+void QVLibrarySupport::SetFixedFileTime(std::optional<kiln::UTF16String> time) {
+  std::lock_guard<std::mutex> lock(sSupportMutex);
+  sFixedFileTime = std::move(time);
 }
 
 void QVLibrarySupport::SetCallObserver(std::function<void(const char*, const kiln::UTF16String&)> observer) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -73,6 +74,9 @@ class PLATFORM_API QVLibrarySupport {
   // project knows for the item.
   static void SyncRoughCutFileContent(boost::shared_ptr<AssetItem>& item);
 
+  // Host seam: while set, every existing file reports this time as both its creation
+  // and modification time, so that runs of one scenario print the same trace.
+  static void SetFixedFileTime(std::optional<kiln::UTF16String> time);
   // Host seam: sees every call above but SidecarPath (operation name and path).
   static void SetCallObserver(std::function<void(const char* operation, const kiln::UTF16String& path)> observer);
 };

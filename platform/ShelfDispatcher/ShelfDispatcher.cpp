@@ -5,7 +5,12 @@
 #include <mutex>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
+#include "Deck/Project.h"
 #include "Relay/Component.h"
+#include "Relay/StringUtils.h"
 #include "Relay/Station.h"
 
 namespace SHD {
@@ -23,6 +28,9 @@ using Guid = kiln::utility::Guid;
 using Arguments = std::vector<Argument>;
 using Notifier = DK::IAssetLibraryNotifier;
 using Answer = void (*)(Notifier&, const DispatcherCall&);
+
+constexpr std::int32_t kFailure = static_cast<std::int32_t>(0x80000000u);
+const char kEmptyRoughCut[] = "<roughCut/>\n";
 
 std::mutex sObserverMutex;
 std::function<void(const DispatcherCall&)> sObserver;
@@ -50,6 +58,60 @@ boost::shared_ptr<DK::ActionResult> Success(const boost::shared_ptr<DK::FileInfo
 }
 boost::shared_ptr<DK::ActionResult> Success(const kiln::UTF16String& path) { return Success(Guid(), path); }
 
+boost::shared_ptr<DK::ActionResult> Failure(const Guid& assetID, const kiln::UTF16String& path, const std::string& why) {
+  boost::shared_ptr<DK::ActionResult> result = Success(assetID, path);
+  result->resultCode = kFailure;
+  result->errorMessage = Relay::MakeString(why);
+  return result;
+}
+
+// Writes text to a file that is not a media file: never the media path itself, and
+// when mayReplace is false, never a file that exists already.
+std::string WriteFile(const kiln::UTF16String& path, const std::string& bytes, bool mayReplace) {
+  if (path.empty()) return "no path";
+  const std::filesystem::path native = std::filesystem::u8path(Relay::MakeStdString(path));
+  std::error_code error;
+  if (!mayReplace && std::filesystem::exists(native, error)) return "the file exists already";
+  std::ofstream out(native, std::ios::binary | std::ios::trunc);
+  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+    return "cannot write " + Relay::MakeStdString(path);
+  }
+  return {};
+}
+
+// The XMP packet of a media info goes to its sidecar beside the media file.
+boost::shared_ptr<DK::ActionResult> WriteSidecar(const IShelfDispatcher::MediaInfoPtr& info) {
+  if (!info) return Failure(Guid(), {}, "no media info");
+  const kiln::UTF16String& media = info->GetMediaPath();
+  const kiln::UTF16String sidecar = DK::QVLibrarySupport::SidecarPath(media);
+  if (media.empty() || sidecar == media) return Failure(info->GetAssetMediaInfoGUID(), media, "no sidecar path for this media");
+  const DK::XMPPacket& xmp = info->GetXMPString();
+  const std::string why = WriteFile(sidecar, xmp ? *xmp : std::string(), true);
+  if (!why.empty()) return Failure(info->GetAssetMediaInfoGUID(), media, why);
+  boost::shared_ptr<DK::ActionResult> result = Success(info);
+  result->createTime = DK::QVLibrarySupport::GetFileCreateTime(sidecar);
+  result->lastModifyTime = DK::QVLibrarySupport::GetFileModifyTime(sidecar);
+  return result;
+}
+
+// A rough cut's file content goes to its path; only rough cuts are written here,
+// so that a media file is never replaced.
+boost::shared_ptr<DK::ActionResult> WriteRoughCut(const IShelfDispatcher::MediaInfoPtr& info) {
+  if (!info) return Failure(Guid(), {}, "no media info");
+  if (info->GetAssetMediaType() != DK::kAssetMediaType_RoughCut) {
+    return Failure(info->GetAssetMediaInfoGUID(), info->GetMediaPath(), "not a rough cut");
+  }
+  const std::string why = WriteFile(info->GetMediaPath(), Relay::MakeStdString(info->GetFileContent()), true);
+  return why.empty() ? Success(info) : Failure(info->GetAssetMediaInfoGUID(), info->GetMediaPath(), why);
+}
+
+std::int32_t StatusOf(const DK::ActionResultList& results) {
+  for (const auto& result : results) {
+    if (result->resultCode != 0) return kFailure;
+  }
+  return 0;
+}
+
 template <class List>
 DK::ActionResultList SuccessForEach(const List& list) {
   DK::ActionResultList results;
@@ -66,10 +128,14 @@ const std::map<std::string, Answer>& Answers() {
   static const std::map<std::string, Answer> sAnswers = {
       {"ImportXMP",
        [](Notifier& n, D c) {
-         n.NotifyReadXMPFromDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
-                                         c.Get<kiln::UTF16String>("path"), c.Get<Guid>("mediaInfoGUID"),
-                                         DK::MediaTimingInfo(), DK::XMPPacket(new std::string), {}, {},
-                                         c.Get<Guid>("taskItemID"));
+         const auto& path = c.Get<kiln::UTF16String>("path");
+         DK::XMPPacket xmp(new std::string);
+         std::string why;
+         const bool read = DK::QVLibrarySupport::ReadXMPFromCache(path, xmp, why);
+         n.NotifyReadXMPFromDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), read ? 0 : kFailure, path,
+                                         c.Get<Guid>("mediaInfoGUID"), DK::MediaTimingInfo(), xmp,
+                                         DK::QVLibrarySupport::GetFileCreateTime(path),
+                                         DK::QVLibrarySupport::GetFileModifyTime(path), c.Get<Guid>("taskItemID"));
        }},
       {"DeleteAssets",
        [](Notifier& n, D c) {
@@ -98,7 +164,19 @@ const std::map<std::string, Answer>& Answers() {
                                       Success(c.Get<IShelfDispatcher::ItemPtr>("item")), 0);
        }},
       {"CreateRoughCut",
-       [](Notifier& n, D c) { n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}, {}, {}); }},
+       [](Notifier& n, D c) {
+         const auto& path = c.Get<kiln::UTF16String>("filePath");
+         const std::string why = WriteFile(path, kEmptyRoughCut, false);
+         if (!why.empty()) {
+           n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), kFailure, Relay::MakeString(why), {}, {});
+           return;
+         }
+         const kiln::UTF16String content = DK::LoadRoughCut(path);
+         n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}, content,
+                                        {DK::AssetMediaInfo::CreateRoughCutMediaInfo(
+                                            Guid::CreateUnique(), path, content, DK::QVLibrarySupport::GetFileCreateTime(path),
+                                            DK::QVLibrarySupport::GetFileModifyTime(path), {}, {})});
+       }},
       {"AppendClips",
        [](Notifier& n, D c) {
          n.NotifyAppendClipsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
@@ -113,13 +191,13 @@ const std::map<std::string, Answer>& Answers() {
        }},
       {"WriteXMPToDisk",
        [](Notifier& n, D c) {
-         n.NotifyWriteXMPToDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
-                                        {Success(c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))});
+         const DK::ActionResultList results{WriteSidecar(c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))};
+         n.NotifyWriteXMPToDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), StatusOf(results), results);
        }},
       {"WriteRoughCutToDisk",
        [](Notifier& n, D c) {
-         n.NotifyWriteRoughCutToDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
-                                             {Success(c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))});
+         const DK::ActionResultList results{WriteRoughCut(c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))};
+         n.NotifyWriteRoughCutToDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), StatusOf(results), results);
        }},
       {"ExportAssets",
        [](Notifier& n, D c) {

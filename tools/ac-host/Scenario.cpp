@@ -1,0 +1,290 @@
+#include "Scenario.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "AC/AssetConnector.h"
+#include "AC/MediaCollectionMessages.h"
+#include "Deck/Project.h"
+#include "NotifierCalls.h"
+#include "Relay/Station.h"
+#include "ShelfDispatcher/ShelfDispatcher.h"
+#include "Trace.h"
+
+namespace AC::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScenarioError {
+  std::string field;
+  std::string message;
+};
+
+// The station messages of the media collection by id: class name and record.
+struct StationClass {
+  std::string name;
+  const ACMessage& (*payload)(const Relay::Message&);
+  void (*post)(const ACMessage&);
+};
+
+template <class T>
+StationClass ClassOf(const char* name) {
+  return {name, [](const Relay::Message& m) -> const ACMessage& { return static_cast<const T&>(m).GetMessage(); },
+          [](const ACMessage& record) {
+            Relay::StationUtils::PostMessageToUIThread(AC::GetMCVadurUvizivozeDtation(), T(record), true);
+          }};
+}
+
+const std::map<Relay::MessageID, StationClass>& StationClasses() {
+  static const std::map<Relay::MessageID, StationClass> sClasses = [] {
+    std::map<Relay::MessageID, StationClass> classes;
+#define AC_HOST_CLASS(Name) classes.emplace(AC::Name::ID(), ClassOf<AC::Name>(#Name));
+    AC_MC_NOTIFICATION_CLASSES(AC_HOST_CLASS)
+    AC_MC_REQUEST_CLASSES(AC_HOST_CLASS)
+#undef AC_HOST_CLASS
+    return classes;
+  }();
+  return sClasses;
+}
+
+const StationClass* FindClass(const std::string& name) {
+  for (const auto& [id, stationClass] : StationClasses()) {
+    if (stationClass.name == name) return &stationClass;
+  }
+  return nullptr;
+}
+
+Json ArgumentsToJson(const SHD::DispatcherCall& call) {
+  Json arguments = Json::object();
+  for (const SHD::Argument& argument : call.arguments) {
+    arguments[argument.name] = std::visit([](const auto& value) { return ToJson(value); }, argument.value);
+  }
+  return arguments;
+}
+
+std::string RequireString(const Json& action, const char* key) {
+  const auto found = action.find(key);
+  if (found == action.end()) throw ScenarioError{key, "missing"};
+  if (!found->is_string()) throw ScenarioError{key, "expected a string"};
+  return found->get<std::string>();
+}
+
+class Player {
+ public:
+  Player(Trace& trace) : mTrace(trace) {}
+
+  void Start() {
+    Relay::StationUtils::SetPostObserver([this](const Relay::ImmutableString& station, const Relay::Message& message) {
+      if (station != AC::GetMCVadurUvizivozeDtation()) return;  // the host's own stations stay quiet
+      const auto found = StationClasses().find(message.GetMessageID());
+      Json entry{{"trace", "posted"}, {"station", station.str()}};
+      if (found == StationClasses().end()) {
+        entry["class"] = Relay::TypeNameOf(typeid(message));
+      } else {
+        entry["class"] = found->second.name;
+        entry["record"] = ToJson(found->second.payload(message));
+      }
+      mTrace.Emit(entry);
+    });
+    SHD::SetDispatcherCallObserver([this](const SHD::DispatcherCall& call) {
+      mTrace.Emit(Json{{"trace", "dispatcher"},
+                       {"dispatcher", call.dispatcher},
+                       {"operation", call.operation},
+                       {"arguments", ArgumentsToJson(call)}});
+    });
+    DK::QVProject::GetInstance()->SetRegistrationObserver([this](const boost::shared_ptr<DK::AssetMediaInfo>& info) {
+      mTrace.Emit(Json{{"trace", "registered"}, {"mediaInfo", ToJson(info)}});
+    });
+  }
+
+  void Finish() {
+    if (mInitialized) AC::Terminate();
+    mInitialized = false;
+    Relay::StationUtils::SetPostObserver({});
+    SHD::SetDispatcherCallObserver({});
+    DK::QVProject::GetInstance()->ResetForTesting();
+    Relay::StationUtils::ResetForTesting();
+  }
+
+  void Play(const Json& action, std::size_t line) {
+    if (!action.is_object()) throw ScenarioError{"", "expected an object"};
+    const std::string kind = RequireString(action, "action");
+    const auto handler = Handlers().find(kind);
+    if (handler == Handlers().end()) throw ScenarioError{"action", "unknown action \"" + kind + "\""};
+    for (const auto& [key, value] : action.items()) {
+      if (key != "action" && !handler->second.keys.count(key)) throw ScenarioError{key, "not a field of " + kind};
+    }
+    Json entry{{"trace", "action"}, {"line", line}, {"action", kind}};
+    for (const char* key : {"operation", "class", "path", "text"}) {
+      if (action.contains(key)) entry[key] = action[key];
+    }
+    mTrace.Emit(entry);
+    try {
+      handler->second.run(*this, action);
+    } catch (const ScenarioError&) {
+      throw;
+    } catch (const JsonFieldError&) {
+      throw;
+    } catch (const std::exception& e) {
+      mTrace.Emit(Json{{"trace", "exception"}, {"line", line}, {"what", e.what()}});
+    }
+  }
+
+ private:
+  struct Handler {
+    std::set<std::string> keys;
+    std::function<void(Player&, const Json&)> run;
+  };
+
+  static const std::map<std::string, Handler>& Handlers() {
+    static const std::map<std::string, Handler> sHandlers = {
+        {"comment", {{"text"}, [](Player&, const Json&) {}}},
+        {"setting", {{"mediaCollection"}, [](Player&, const Json& a) {
+                       if (a.contains("mediaCollection")) {
+                         bool value = true;
+                         FromJson(a["mediaCollection"], "mediaCollection", value);
+                         DK::QVUtilities::SetNeedEnableMediaCollection(value);
+                       }
+                     }}},
+        {"write-file", {{"path", "text"}, [](Player&, const Json& a) {
+                          const fs::path path = fs::u8path(RequireString(a, "path"));
+                          if (path.has_parent_path()) fs::create_directories(path.parent_path());
+                          std::ofstream(path, std::ios::binary) << RequireString(a, "text");
+                        }}},
+        {"read-file", {{"path"}, [](Player& p, const Json& a) {
+                         const std::string path = RequireString(a, "path");
+                         std::ifstream in(fs::u8path(path), std::ios::binary);
+                         Json entry{{"trace", "file"}, {"path", path}, {"exists", static_cast<bool>(in)}};
+                         if (in) {
+                           std::ostringstream text;
+                           text << in.rdbuf();
+                           entry["text"] = text.str();
+                         }
+                         p.mTrace.Emit(entry);
+                       }}},
+        {"initialize", {{}, [](Player& p, const Json&) {
+                          AC::Initialize();
+                          p.mInitialized = true;
+                        }}},
+        {"terminate", {{}, [](Player& p, const Json&) {
+                         AC::Terminate();
+                         p.mInitialized = false;
+                       }}},
+        {"enable", {{}, [](Player&, const Json&) { AC::Enable(); }}},
+        {"disable", {{}, [](Player&, const Json&) { AC::Disable(); }}},
+        {"notify", {{"operation", "arguments"}, [](Player& p, const Json& a) {
+                      const std::string operation = RequireString(a, "operation");
+                      DK::IAssetLibraryNotifier* notifier = DK::QVProject::GetInstance()->GetAssetLibraryNotifier();
+                      if (!p.mInitialized || !notifier) {
+                        throw ScenarioError{"operation", "the project has no notifier: initialize first"};
+                      }
+                      CallNotifier(*notifier, operation, a.value("arguments", Json::object()), "arguments");
+                    }}},
+        {"post", {{"class", "record"}, [](Player&, const Json& a) {
+                    const std::string name = RequireString(a, "class");
+                    const StationClass* stationClass = FindClass(name);
+                    if (!stationClass) throw ScenarioError{"class", "unknown message class \"" + name + "\""};
+                    ACMessage record;
+                    if (a.contains("record")) FromJson(a["record"], "record", record);
+                    stationClass->post(record);
+                  }}},
+        {"deliver", {{"count"}, [](Player& p, const Json& a) {
+                       std::size_t count = static_cast<std::size_t>(-1);
+                       if (a.contains("count")) {
+                         if (!a["count"].is_number_unsigned()) throw ScenarioError{"count", "expected a count"};
+                         count = a["count"].get<std::size_t>();
+                       }
+                       const std::size_t delivered = Relay::StationUtils::DeliverPostedMessages(count);
+                       p.mTrace.Emit(Json{{"trace", "delivered"}, {"count", delivered}});
+                     }}},
+    };
+    return sHandlers;
+  }
+
+  Trace& mTrace;
+  bool mInitialized = false;
+};
+
+// Runs in a directory of its own so that relative paths in the scenario (media
+// files, sidecars, rough cuts) land there and the trace stays the same from run to
+// run.
+class WorkDirectory {
+ public:
+  explicit WorkDirectory(const std::string& given) : mPrevious(fs::current_path()) {
+    if (given.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "ac-host-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a work directory");
+      mPath = pattern;
+      mOwned = true;
+    } else {
+      mPath = given;
+      fs::create_directories(mPath);
+    }
+    fs::current_path(mPath);
+  }
+  ~WorkDirectory() {
+    std::error_code ignored;
+    fs::current_path(mPrevious, ignored);
+    if (mOwned) fs::remove_all(mPath, ignored);
+  }
+
+ private:
+  fs::path mPrevious;
+  fs::path mPath;
+  bool mOwned = false;
+};
+
+}  // namespace
+
+int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options, std::ostream& out,
+                std::ostream& err) {
+  std::ifstream file(scenarioPath, std::ios::binary);
+  if (!file) {
+    err << "ac-host: cannot read scenario " << scenarioPath << '\n';
+    return 2;
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+
+  WorkDirectory directory(options.workDirectory);
+  if (options.seed) {
+    kiln::utility::Guid::SeedUniqueSequence(*options.seed);
+    DK::QVLibrarySupport::SetFixedFileTime(u"2000-01-01T00:00:00Z");
+  }
+  Trace trace(out, options.pretty);
+  Player player(trace);
+  player.Start();
+  int status = 0;
+  for (std::size_t i = 0; i < lines.size() && status == 0; ++i) {
+    const std::size_t number = i + 1;
+    if (lines[i].find_first_not_of(" \t\r") == std::string::npos) continue;
+    try {
+      player.Play(Json::parse(lines[i]), number);
+    } catch (const Json::parse_error& e) {
+      err << scenarioPath << ":" << number << ": malformed JSON: " << e.what() << '\n';
+      status = 2;
+    } catch (const ScenarioError& e) {
+      err << scenarioPath << ":" << number << ": field \"" << e.field << "\": " << e.message << '\n';
+      status = 2;
+    } catch (const JsonFieldError& e) {
+      err << scenarioPath << ":" << number << ": field \"" << e.Field() << "\": " << e.what() << '\n';
+      status = 2;
+    }
+  }
+  player.Finish();
+  if (options.seed) {
+    kiln::utility::Guid::SeedUniqueSequence(std::nullopt);
+    DK::QVLibrarySupport::SetFixedFileTime(std::nullopt);
+  }
+  return status;
+}
+
+}  // namespace AC::tools

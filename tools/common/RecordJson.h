@@ -1,0 +1,99 @@
+// The canonical JSON form of the message record and the host records, shared by
+// the reference host's scenarios and traces and by the payload tools.
+//
+// ACMessage: every field under its field name, in field order, the header's three
+// fields first at the top level. GUIDs as their text ("" for the null GUID); tick
+// times as integers, kTime_Invalid as null; tri-states and integers as numbers;
+// ordered sets as arrays in order; ordered maps as objects. Media infos and asset
+// items are objects keyed by their getter names without "Get" (MediaPath,
+// AssetMediaType, XMPString, InPoint, SubAssetItemList, ...); the host records by
+// their field names.
+//
+// Reading accepts a record given in part: missing fields take their defaults. A
+// field of the wrong type throws JsonFieldError naming the field's path.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "AC/ACMessage.h"
+#include "Deck/HostRecords.h"
+
+namespace AC::tools {
+
+using Json = nlohmann::ordered_json;
+
+class JsonFieldError : public std::runtime_error {
+ public:
+  JsonFieldError(const std::string& field, const std::string& what)
+      : std::runtime_error(field + ": " + what), mField(field) {}
+  const std::string& Field() const { return mField; }
+
+ private:
+  std::string mField;
+};
+
+std::string Utf8(const kiln::UTF16String& text);
+
+Json ToJson(std::int32_t value);
+Json ToJson(bool value);
+Json ToJson(const kiln::UTF16String& text);
+Json ToJson(const kiln::utility::Guid& guid);
+Json ToJson(kilnmedia::TickTime time);
+Json ToJson(const boost::shared_ptr<DK::AssetMediaInfo>& info);
+Json ToJson(const boost::shared_ptr<DK::AssetItem>& item);
+Json ToJson(const boost::shared_ptr<DK::IngestItem>& record);
+Json ToJson(const boost::shared_ptr<DK::ActionResult>& record);
+Json ToJson(const boost::shared_ptr<DK::FileInfo>& record);
+Json ToJson(const boost::shared_ptr<DK::NamespaceMetadata>& record);
+Json ToJson(const boost::shared_ptr<DK::UnassociatedMetadata>& record);
+Json ToJson(const CustomMetadataInfo& metadata);
+Json ToJson(const ThumbnailRequest& request);
+Json ToJson(const EventInfo& event);
+Json ToJson(const DK::MediaTimingInfo& timing);
+Json ToJson(const DK::RoughCutClipList& clips);
+Json ToJson(const ACMessage& message);
+
+template <class T>
+Json ToJson(const std::list<T>& list) {
+  Json array = Json::array();
+  for (const T& entry : list) array.push_back(ToJson(entry));
+  return array;
+}
+
+// Readers: `field` is the path used in error messages ("record.assetItemList[2].InPoint").
+void FromJson(const Json& json, const std::string& field, kiln::UTF16String& out);
+void FromJson(const Json& json, const std::string& field, kiln::utility::Guid& out);
+void FromJson(const Json& json, const std::string& field, kilnmedia::TickTime& out);
+void FromJson(const Json& json, const std::string& field, std::int32_t& out);
+void FromJson(const Json& json, const std::string& field, bool& out);
+void FromJson(const Json& json, const std::string& field, DK::XMPPacket& out);
+void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::AssetMediaInfo>& out);
+void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::AssetItem>& out);
+void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::IngestItem>& out);
+void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::ActionResult>& out);
+void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::FileInfo>& out);
+void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::NamespaceMetadata>& out);
+void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::UnassociatedMetadata>& out);
+void FromJson(const Json& json, const std::string& field, CustomMetadataInfo& out);
+void FromJson(const Json& json, const std::string& field, MinimumMetadataInfo& out);
+void FromJson(const Json& json, const std::string& field, ThumbnailRequest& out);
+void FromJson(const Json& json, const std::string& field, EventInfo& out);
+void FromJson(const Json& json, const std::string& field, DK::MediaTimingInfo& out);
+void FromJson(const Json& json, const std::string& field, DK::RoughCutClipList& out);
+void FromJson(const Json& json, const std::string& field, ACMessage& out);
+
+template <class T>
+void FromJson(const Json& json, const std::string& field, std::list<T>& out) {
+  if (!json.is_array()) throw JsonFieldError(field, "expected an array");
+  out.clear();
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    T entry{};
+    FromJson(json[i], field + "[" + std::to_string(i) + "]", entry);
+    out.push_back(std::move(entry));
+  }
+}
+
+}  // namespace AC::tools
