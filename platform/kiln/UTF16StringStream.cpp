@@ -1,5 +1,7 @@
 #include "kiln/UTF16StringStream.h"
 
+#include <locale>
+
 #include "kiln/UTFConversion.h"
 
 namespace kiln {
@@ -17,7 +19,14 @@ std::string Narrow(const UTF16String& text) {
 
 }  // namespace
 
-iUTF16StringStream::iUTF16StringStream(const UTF16String& text) : mStream(Narrow(text)) {}
+// Numbers and flags are part of the message format: a host that sets a global locale
+// with another decimal point or digit grouping must not change how they read or
+// write, so both streams use the classic locale.
+iUTF16StringStream::iUTF16StringStream(const UTF16String& text) : mStream(Narrow(text)) {
+  mStream.imbue(std::locale::classic());
+}
+
+oUTF16StringStream::oUTF16StringStream() { mStream.imbue(std::locale::classic()); }
 
 UTF16String oUTF16StringStream::str() const { return utility::AsciiToUTF16(mStream.str()); }
 

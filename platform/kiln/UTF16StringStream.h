@@ -7,7 +7,8 @@
 // behaves as it would on a 16-bit wide stream under the classic locale: leading
 // white space is skipped, parsing stops at the first character that cannot
 // continue the value, overflow sets the fail bit, and "true"/"false" are read only
-// under std::boolalpha.
+// under std::boolalpha. Both streams use the classic locale whatever the process's
+// global locale is, because the texts they make and read are part of a format.
 #pragma once
 
 #include <ios>
@@ -44,7 +45,7 @@ class PLATFORM_API iUTF16StringStream {
 
 class PLATFORM_API oUTF16StringStream {
  public:
-  oUTF16StringStream() = default;
+  oUTF16StringStream();
 
   template <class T>
   oUTF16StringStream& operator<<(const T& value) {

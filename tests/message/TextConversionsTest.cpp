@@ -548,3 +548,35 @@ TEST(TextRoundTrip, WhatTheWritersWriteTheReadersReadBack) {
 }
 
 }  // namespace
+
+// A host may set a global locale with "," as decimal point and "." as digit grouping;
+// the texts of the message format must not follow it.
+namespace {
+
+struct GroupingPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+  std::string do_truename() const override { return "wahr"; }
+  std::string do_falsename() const override { return "falsch"; }
+};
+
+class GlobalLocaleGuard {
+ public:
+  explicit GlobalLocaleGuard(const std::locale& locale) : mPrevious(std::locale::global(locale)) {}
+  ~GlobalLocaleGuard() { std::locale::global(mPrevious); }
+
+ private:
+  std::locale mPrevious;
+};
+
+}  // namespace
+
+TEST(TextConversionsLocale, IgnoreTheGlobalLocale) {
+  GlobalLocaleGuard guard(std::locale(std::locale::classic(), new GroupingPunct));
+  EXPECT_EQ(AC::Int64ToText(254016000000), u"254016000000");
+  EXPECT_EQ(AC::BoolToText(true), u"true");
+  EXPECT_DOUBLE_EQ(AC::ParseDouble(u"29.97"), 29.97);
+  EXPECT_EQ(AC::ParseInt(u"1.000"), 1);
+  EXPECT_TRUE(AC::ParseBool(u"true"));
+}
