@@ -1,0 +1,370 @@
+// The message codec beside plain Xerces doing the same work, in the same run.
+//
+// - Decode/N: DecodeXMLString of a request holding N media infos (1.5 KB XMP each)
+//   and N asset items, beside a bare Xerces DOM parse of the same text with a fresh
+//   parser. The counter "ratio" is codec time over baseline time; the two run
+//   alternately in each iteration.
+// - Encode/N: EncoderACMessage of the same record, beside building the same DOM with
+//   plain Xerces calls and serialising it with the Xerces DOMLSSerializer
+//   ("ratio"), and with the project model's own writer ("ratio_own_writer", the
+//   share of the encoder's own work).
+// - Namespace/P: decoding a namespace element of P properties; "ns_per_property".
+// - Memory/N: peak heap of one decode (and of one bare parse) over the UTF-16 size
+//   of the text, from a counting operator new (Xerces allocates through it).
+// After the run a summary prints the scaling ratios the figures imply.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+
+#include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "AC/ACMessageDecoder.h"
+#include "AC/ACMessageEncoder.h"
+#include "Deck/XMLUtilities.h"
+#include "Relay/StringUtils.h"
+#include "kiln/UTFConversion.h"
+
+// --- Counting allocator ----------------------------------------------------------
+
+namespace {
+std::size_t sLiveBytes = 0;
+std::size_t sPeakBytes = 0;
+
+void* Allocate(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  sLiveBytes += malloc_usable_size(p);
+  if (sLiveBytes > sPeakBytes) sPeakBytes = sLiveBytes;
+  return p;
+}
+
+void Release(void* p) {
+  if (!p) return;
+  sLiveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kiln::UTF16String;
+
+std::map<std::string, double> sRatios;
+std::map<std::string, double> sCodecMicroseconds;
+
+// An XMP packet of about 1.5 KB, with the markup that the document escapes.
+std::string XMPPacket(int index) {
+  std::string packet =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+      "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+      "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Clip " +
+      std::to_string(index) + " &amp; more</rdf:li></rdf:Alt></dc:title>\n";
+  while (packet.size() < 1400) {
+    packet += "   <xmp:Label>Scene " + std::to_string(packet.size()) + ", take 3 &lt;good&gt;</xmp:Label>\n";
+  }
+  packet += "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  return packet;
+}
+
+AC::ACMessage MakeMessage(int n) {
+  AC::ACMessage message;
+  message.Set(kiln::utility::Guid::CreateUnique(), kiln::utility::Guid::CreateUnique(), u"panel-1");
+  message.mediaUseLocalFile = AC::kACMessage_False;
+  for (int i = 0; i < n; ++i) {
+    const UTF16String path = u"/media/card 1/clip" + kiln::utility::UTF8to16(std::to_string(i)) + u".mxf";
+    message.assetMediaInfoList.push_back(
+        DK::AssetMediaInfo::Create(DK::kAssetMediaType_MasterClip, kiln::utility::Guid::CreateUnique(), path,
+                                   DK::XMPPacket(new std::string(XMPPacket(i))), u"", u"", u"2024-01-01T10:00:00Z",
+                                   u"2024-01-02T10:00:00Z", u"25", u"false", u"Clip", false));
+    message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(
+        DK::kAssetMediaType_SubClip, path, kiln::utility::Guid::CreateUnique(), kiln::utility::Guid::CreateUnique(),
+        kiln::utility::Guid::CreateUnique(), u"Sub-clip", u"", kilnmedia::TickTime::TicksToTime(254016000000LL * i),
+        kilnmedia::TickTime::TicksToTime(254016000000LL * 10), {}, {}, u"card 1/clip.mxf")));
+  }
+  return message;
+}
+
+UTF16String RequestText(int n) { return AC::ACMessageEncoder::EncoderACMessage(MakeMessage(n), AC::kMessageRoot); }
+
+void BareParse(const UTF16String& text) {
+  xercesc::XercesDOMParser parser;
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size() * sizeof(char16_t),
+                                    u"bench", false);
+  source.setEncoding(xercesc::XMLUni::fgXMLChEncodingString);
+  parser.parse(source);
+  benchmark::DoNotOptimize(parser.getDocument());
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs codec and baseline alternately; the benchmark's time is the codec's.
+template <class Codec, class Baseline>
+void Compare(benchmark::State& state, const std::string& key, Codec codec, Baseline baseline) {
+  double codecSeconds = 0, baselineSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    codec();
+    const auto t1 = Clock::now();
+    baseline();
+    const auto t2 = Clock::now();
+    codecSeconds += Seconds(t1 - t0);
+    baselineSeconds += Seconds(t2 - t1);
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  const double ratio = codecSeconds / baselineSeconds;
+  state.counters["ratio"] = ratio;
+  state.counters["baseline_us"] = baselineSeconds * 1e6 / static_cast<double>(state.iterations());
+  sRatios[key] = ratio;
+  sCodecMicroseconds[key] = codecSeconds * 1e6 / static_cast<double>(state.iterations());
+}
+
+void Decode(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const UTF16String text = RequestText(n);
+  Compare(
+      state, "decode/" + std::to_string(n),
+      [&] {
+        AC::ACMessage message;
+        if (!AC::ACMessageDecoder::DecodeXMLString(text, message)) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(message.assetItemList.size());
+      },
+      [&] { BareParse(text); });
+  state.counters["text_KB"] = static_cast<double>(text.size() * 2) / 1024.0;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
+// The same elements as the encoder writes for MakeMessage, with plain Xerces calls.
+xercesc::DOMDocument* BuildPlainDOM(const AC::ACMessage& message) {
+  xercesc::DOMImplementation* implementation = xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
+  xercesc::DOMDocument* document = implementation->createDocument();
+  xercesc::DOMElement* root = document->createElement(u"browserMessage");
+  document->appendChild(root);
+  auto add = [&](xercesc::DOMElement* parent, const XMLCh* name, const XMLCh* text = nullptr) {
+    xercesc::DOMElement* element = document->createElement(name);
+    if (text) element->appendChild(document->createTextNode(text));
+    parent->appendChild(element);
+    return element;
+  };
+  auto attribute = [&](xercesc::DOMElement* parent, const XMLCh* name, const XMLCh* key, const UTF16String& value) {
+    add(parent, name)->setAttribute(key, value.c_str());
+  };
+  auto number = [](long long value) { return kiln::utility::UTF8to16(std::to_string(value)); };
+  attribute(root, u"browserID", u"ID", message.browserID);
+  attribute(root, u"msgID", u"ID", message.msgID.AsString());
+  attribute(root, u"taskID", u"ID", message.taskID.AsString());
+  xercesc::DOMElement* infos = add(root, u"assetMediaInfoList");
+  for (const auto& info : message.assetMediaInfoList) {
+    xercesc::DOMElement* entry = add(infos, u"assetMediaInfo");
+    attribute(entry, u"filePath", u"path", info->GetMediaPath());
+    attribute(entry, u"aliasName", u"name", info->GetAliasName());
+    attribute(entry, u"assetID", u"ID", info->GetAssetMediaInfoGUID().AsString());
+    add(entry, u"type", u"masterClip");
+    xercesc::DOMElement* metadata = add(entry, u"fileMetadata");
+    add(metadata, u"xmp", (u"<![CDATA[" + Relay::MakeString(*info->GetXMPString()) + u"]]>").c_str());
+    xercesc::DOMElement* rate = add(entry, u"rate");
+    add(rate, u"timebase", info->GetRateTimeBase().c_str());
+    add(rate, u"ntsc", info->GetRateNtsc().c_str());
+    xercesc::DOMElement* times = add(entry, u"libraryMetadata");
+    add(times, u"fileLastModificationTime", info->GetLastModifyTime().c_str());
+    add(times, u"fileCreationTime", info->GetCreateTime().c_str());
+  }
+  xercesc::DOMElement* items = add(root, u"assetItemList");
+  int order = 1;
+  for (const auto& item : message.assetItemList) {
+    xercesc::DOMElement* entry = add(items, u"assetItem");
+    entry->setAttribute(u"order", number(order++).c_str());
+    attribute(entry, u"filePath", u"path", item->GetMediaPath());
+    attribute(entry, u"mediaInfoID", u"ID", item->GetAssetMediaInfoGUID().AsString());
+    attribute(entry, u"parentAssetID", u"ID", item->GetParentGUID().AsString());
+    attribute(entry, u"assetID", u"ID", item->GetAssetGUID().AsString());
+    add(entry, u"startTime", number(item->GetInPoint().GetTicks()).c_str());
+    add(entry, u"duration", number(item->GetDuration().GetTicks()).c_str());
+    add(entry, u"frameRate", u"f254016000000");
+    add(entry, u"name", item->GetAssetName().c_str());
+    add(entry, u"type", u"subClip");
+    attribute(entry, u"relativePath", u"path", item->GetRelativePath());
+  }
+  add(root, u"mediaUseLocalFile", u"false");
+  return document;
+}
+
+UTF16String SerialiseWithXerces(const xercesc::DOMDocument* document) {
+  xercesc::DOMImplementation* implementation = xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS");
+  xercesc::DOMLSSerializer* serializer = implementation->createLSSerializer();
+  serializer->getDomConfig()->setParameter(xercesc::XMLUni::fgDOMXMLDeclaration, false);
+  XMLCh* text = serializer->writeToString(document);
+  UTF16String result(text);
+  xercesc::XMLString::release(&text);
+  serializer->release();
+  return result;
+}
+
+void Encode(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const AC::ACMessage message = MakeMessage(n);
+  const std::size_t size = AC::ACMessageEncoder::EncoderACMessage(message, AC::kMessageRoot).size();
+  {
+    // The baseline writes the same document, or the comparison means nothing.
+    DK::DOMDocumentPtr plain(BuildPlainDOM(message));
+    if (DK::XMLUtilities::ConvertDomToXMLString(plain.get()) !=
+        AC::ACMessageEncoder::EncoderACMessage(message, AC::kMessageRoot)) {
+      state.SkipWithError("the plain DOM differs from the encoder's");
+      return;
+    }
+  }
+  double codecSeconds = 0, xercesSeconds = 0, ownWriterSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(AC::ACMessageEncoder::EncoderACMessage(message, AC::kMessageRoot));
+    const auto t1 = Clock::now();
+    {
+      DK::DOMDocumentPtr document(BuildPlainDOM(message));
+      benchmark::DoNotOptimize(SerialiseWithXerces(document.get()));
+    }
+    const auto t2 = Clock::now();
+    {
+      DK::DOMDocumentPtr document(BuildPlainDOM(message));
+      benchmark::DoNotOptimize(DK::XMLUtilities::ConvertDomToXMLString(document.get()));
+    }
+    const auto t3 = Clock::now();
+    codecSeconds += Seconds(t1 - t0);
+    xercesSeconds += Seconds(t2 - t1);
+    ownWriterSeconds += Seconds(t3 - t2);
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ratio"] = codecSeconds / xercesSeconds;
+  state.counters["ratio_own_writer"] = codecSeconds / ownWriterSeconds;
+  state.counters["baseline_us"] = xercesSeconds * 1e6 / iterations;
+  state.counters["own_writer_us"] = ownWriterSeconds * 1e6 / iterations;
+  sRatios["encode/" + std::to_string(n)] = codecSeconds / xercesSeconds;
+  sRatios["encode-own-writer/" + std::to_string(n)] = codecSeconds / ownWriterSeconds;
+  state.counters["text_KB"] = static_cast<double>(size * 2) / 1024.0;
+}
+
+UTF16String NamespaceText(int properties) {
+  UTF16String text = u"<browserMessage><customMetadata><minimumMetadata><namespace URI='http://ns/' prefix='p'>";
+  for (int i = 0; i < properties; ++i) {
+    const UTF16String name = u"property" + kiln::utility::UTF8to16(std::to_string(i));
+    text += u"<" + name + u">value " + kiln::utility::UTF8to16(std::to_string(i)) + u"</" + name + u">";
+  }
+  return text + u"</namespace></minimumMetadata></customMetadata></browserMessage>";
+}
+
+void Namespace(benchmark::State& state) {
+  const int properties = static_cast<int>(state.range(0));
+  const UTF16String text = NamespaceText(properties);
+  Compare(
+      state, "namespace/" + std::to_string(properties),
+      [&] {
+        AC::ACMessage message;
+        AC::ACMessageDecoder::DecodeXMLString(text, message);
+        benchmark::DoNotOptimize(message.customMetadata.minimumMetadata.namespaces.size());
+      },
+      [&] { BareParse(text); });
+  state.counters["ns_per_property"] = benchmark::Counter(
+      static_cast<double>(properties), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Memory(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const UTF16String text = RequestText(n);
+  const double textBytes = static_cast<double>(text.size() * sizeof(char16_t));
+  double decodePeak = 0, parsePeak = 0;
+  for (auto _ : state) {
+    sPeakBytes = sLiveBytes;
+    std::size_t start = sLiveBytes;
+    {
+      AC::ACMessage message;
+      AC::ACMessageDecoder::DecodeXMLString(text, message);
+    }
+    decodePeak = static_cast<double>(sPeakBytes - start);
+    sPeakBytes = sLiveBytes;
+    start = sLiveBytes;
+    BareParse(text);
+    parsePeak = static_cast<double>(sPeakBytes - start);
+  }
+  state.counters["decode_peak_over_text"] = decodePeak / textBytes;
+  state.counters["parse_peak_over_text"] = parsePeak / textBytes;
+  sRatios["memory-decode/" + std::to_string(n)] = decodePeak / textBytes;
+  sRatios["memory-parse/" + std::to_string(n)] = parsePeak / textBytes;
+}
+
+BENCHMARK(Decode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Encode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Namespace)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Memory)->Arg(1)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void PrintSummary() {
+  auto get = [](const std::string& key) {
+    auto it = sRatios.find(key);
+    return it == sRatios.end() ? 0.0 : it->second;
+  };
+  std::printf("\nSummary (codec over baseline; limits from the issue in brackets)\n");
+  for (const char* n : {"1", "10", "100", "1000"}) {
+    std::printf("  N=%-5s decode %.2f [<=1.5 for N>=10]  encode %.2f [<=1.3]  encode/own-writer %.2f\n", n,
+                get(std::string("decode/") + n), get(std::string("encode/") + n),
+                get(std::string("encode-own-writer/") + n));
+  }
+  if (get("decode/100") > 0 && get("encode/100") > 0) {
+    std::printf("  scaling N=1000 over N=100: decode %.2f, encode %.2f [<=1.3]\n",
+                get("decode/1000") / get("decode/100"), get("encode/1000") / get("encode/100"));
+  }
+  if (sCodecMicroseconds.count("namespace/100") && sCodecMicroseconds.count("namespace/10000")) {
+    std::printf("  namespace per-property cost, 10000 over 100 properties: decode %.2f [<=2], bare parse %.2f\n",
+                (sCodecMicroseconds["namespace/10000"] / 10000) / (sCodecMicroseconds["namespace/100"] / 100),
+                (sCodecMicroseconds["namespace/10000"] / get("namespace/10000") / 10000) /
+                    (sCodecMicroseconds["namespace/100"] / get("namespace/100") / 100));
+  }
+  for (const char* n : {"1", "100", "1000"}) {
+    std::printf("  N=%-5s peak heap over UTF-16 text: decode %.2f [<=5], bare parse %.2f\n", n,
+                get(std::string("memory-decode/") + n), get(std::string("memory-parse/") + n));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  xercesc::XMLPlatformUtils::Initialize();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
+  benchmark::Shutdown();
+  xercesc::XMLPlatformUtils::Terminate();
+  return 0;
+}
