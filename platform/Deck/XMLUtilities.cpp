@@ -396,6 +396,12 @@ bool XMLUtilities::GetDOMDocument(xercesc::XercesDOMParser& parser, const kiln::
   xercesc::DOMDocument* document = why.empty() ? parser.getDocument() : nullptr;
   if (why.empty() && (!document || !document->getDocumentElement())) why = "no document element";
   if (why.empty() && document->getDoctype()) why = "a document type declaration is not accepted";
+  // XML 1.1 admits control characters (as references) and other line ends than
+  // XML 1.0, in which every document here is written: such text could not be
+  // written back, so it is not taken in.
+  if (why.empty() && document->getXmlVersion() && !xercesc::XMLString::equals(document->getXmlVersion(), u"1.0")) {
+    why = "only XML 1.0 is accepted";
+  }
   if (!why.empty()) {
     if (whyOut) *whyOut = why;
     return false;

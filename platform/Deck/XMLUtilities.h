@@ -6,7 +6,8 @@
 // initialises it. Documents and parsers are used on one thread at a time.
 //
 // Parsing rules (GetDOMDocument): the text is UTF-16 whatever its declaration says
-// (a leading byte order mark is skipped); no DTD is accepted, no external entity or DTD is ever resolved, so no input
+// (a leading byte order mark is skipped); only XML 1.0 is accepted, the version in
+// which documents are written; no DTD is accepted, no external entity or DTD is ever resolved, so no input
 // makes the parser open a file or a connection; any error, fatal or not, fails the parse. With a HardenedDOMParser the
 // parse stops at the DOCTYPE itself, before any of its content is read, and at the first element nested deeper than the
 // parser's limit.

@@ -226,6 +226,8 @@ TEST(HostileInput, MalformedAndPartialTextIsRefused) {
       u"<1root/>",
       u"<?xml version='1.0'?>",
       u"<?xml version='9.0'?><browserMessage/>",
+      u"<?xml version='1.1'?><browserMessage><result>&#1;</result></browserMessage>",
+      u"<?xml version='1.1'?><browserMessage/>",
       u"<browserMessage/><?xml version='1.0'?>",
       u"text before<browserMessage/>",
       UTF16String(u"<browserMessage>\0</browserMessage>", 34),
