@@ -72,6 +72,7 @@ std::string WriteFile(const kiln::UTF16String& path, const std::string& bytes, b
   const std::filesystem::path native = std::filesystem::u8path(Relay::MakeStdString(path));
   std::error_code error;
   if (!mayReplace && std::filesystem::exists(native, error)) return "the file exists already";
+  if (native.has_parent_path()) std::filesystem::create_directories(native.parent_path(), error);
   std::ofstream out(native, std::ios::binary | std::ios::trunc);
   if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
     return "cannot write " + Relay::MakeStdString(path);

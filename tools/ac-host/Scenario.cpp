@@ -14,7 +14,12 @@
 #include "AC/MediaCollectionMessages.h"
 #include "Deck/Project.h"
 #include "NotifierCalls.h"
+#include "PanexManager/PanexManager.h"
+#include "Relay/RegistryKey.h"
 #include "Relay/Station.h"
+#include "ViewKit/MessageBox.h"
+#include "kiln/Directories.h"
+#include "kiln/UTFConversion.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
 #include "Trace.h"
 
@@ -82,7 +87,39 @@ class Player {
   Player(Trace& trace) : mTrace(trace) {}
 
   void Start() {
+    // Directories inside the work directory, so that traces name no path of the
+    // machine; a scenario may set others.
+    kiln::filesupport::Dir::SetAppDir(u"app");
+    kiln::filesupport::Dir::SetPrefDir(u"prefs/Tessel/Preferences");
+    PanexManager::SetEventSink([this](const std::string& event, const std::string& payload) {
+      mTrace.Emit(Json{{"trace", "panel"}, {"event", event}, {"payload", payload}});
+    });
+    PanexManager::SetBrowserIDObserver(
+        [this](const std::string& id) { mTrace.Emit(Json{{"trace", "browser-id"}, {"browserID", id}}); });
+    PanexManager::SetListenerObserver([this](bool added, const kiln::UTF16String& event) {
+      mTrace.Emit(Json{{"trace", added ? "listener-added" : "listener-removed"}, {"event", Utf8(event)}});
+    });
+    VK::SetMessageBoxObserver([this](const VK::MessageBoxRecord& box) {
+      mTrace.Emit(Json{{"trace", "message-box"}, {"text", Utf8(box.text)}, {"caption", Utf8(box.caption)}});
+    });
     Relay::StationUtils::SetPostObserver([this](const Relay::ImmutableString& station, const Relay::Message& message) {
+      if (message.GetMessageID() == PanexManager::ConduitEvent::ID()) {
+        const auto& event = static_cast<const PanexManager::ConduitEvent&>(message);
+        mTrace.Emit(Json{{"trace", "posted"},
+                         {"station", station.str()},
+                         {"class", "ConduitEvent"},
+                         {"eventType", Utf8(event.GetEventType())},
+                         {"eventData", Utf8(event.GetEventData())}});
+        return;
+      }
+      if (message.GetMessageID() == PanexManager::AddConduitListenerEvent::ID() ||
+          message.GetMessageID() == PanexManager::RemoveConduitListenerEvent::ID()) {
+        const bool add = message.GetMessageID() == PanexManager::AddConduitListenerEvent::ID();
+        mTrace.Emit(Json{{"trace", "posted"},
+                         {"station", station.str()},
+                         {"class", add ? "AddConduitListenerEvent" : "RemoveConduitListenerEvent"}});
+        return;
+      }
       if (station != AC::GetMCVadurUvizivozeDtation()) return;  // the host's own stations stay quiet
       const auto found = StationClasses().find(message.GetMessageID());
       Json entry{{"trace", "posted"}, {"station", station.str()}};
@@ -112,6 +149,11 @@ class Player {
     SHD::SetDispatcherCallObserver({});
     DK::QVProject::GetInstance()->ResetForTesting();
     Relay::StationUtils::ResetForTesting();
+    PanexManager::ResetForTesting();
+    VK::ResetMessageBoxesForTesting();
+    Relay::RegistryKey::ResetForTesting();
+    kiln::filesupport::Dir::ResetForTesting();
+    DK::QVUtilities::SetNeedEnableMediaCollection(true);
   }
 
   void Play(const Json& action, std::size_t line) {
@@ -123,7 +165,7 @@ class Player {
       if (key != "action" && !handler->second.keys.count(key)) throw ScenarioError{key, "not a field of " + kind};
     }
     Json entry{{"trace", "action"}, {"line", line}, {"action", kind}};
-    for (const char* key : {"operation", "class", "path", "text"}) {
+    for (const char* key : {"operation", "class", "path", "text", "name", "message"}) {
       if (action.contains(key)) entry[key] = action[key];
     }
     mTrace.Emit(entry);
@@ -147,13 +189,62 @@ class Player {
   static const std::map<std::string, Handler>& Handlers() {
     static const std::map<std::string, Handler> sHandlers = {
         {"comment", {{"text"}, [](Player&, const Json&) {}}},
-        {"setting", {{"mediaCollection"}, [](Player&, const Json& a) {
+        {"setting", {{"mediaCollection", "browser", "appDir", "prefDir"}, [](Player&, const Json& a) {
+                       bool flag = false;
+                       kiln::UTF16String path;
                        if (a.contains("mediaCollection")) {
-                         bool value = true;
-                         FromJson(a["mediaCollection"], "mediaCollection", value);
-                         DK::QVUtilities::SetNeedEnableMediaCollection(value);
+                         FromJson(a["mediaCollection"], "mediaCollection", flag);
+                         DK::QVUtilities::SetNeedEnableMediaCollection(flag);
+                       }
+                       if (a.contains("browser")) {
+                         FromJson(a["browser"], "browser", flag);
+                         PanexManager::SetHasBrowser(flag);
+                       }
+                       if (a.contains("appDir")) {
+                         FromJson(a["appDir"], "appDir", path);
+                         kiln::filesupport::Dir::SetAppDir(path);
+                       }
+                       if (a.contains("prefDir")) {
+                         FromJson(a["prefDir"], "prefDir", path);
+                         kiln::filesupport::Dir::SetPrefDir(path);
                        }
                      }}},
+        {"registry", {{"key", "name", "value"}, [](Player&, const Json& a) {
+                        kiln::UTF16String key, name, value;
+                        FromJson(a.value("key", Json()), "key", key);
+                        FromJson(a.value("name", Json()), "name", name);
+                        FromJson(a.value("value", Json()), "value", value);
+                        Relay::RegistryKey::SetStringValueForTesting(Relay::RegistryRootKeys::kLocalMachine, key, name,
+                                                                     value);
+                      }}},
+        {"panel-event", {{"name", "payload", "payloadFile"}, [](Player& p, const Json& a) {
+                           const std::string name = RequireString(a, "name");
+                           std::string payload;
+                           if (a.contains("payloadFile")) {
+                             if (a.contains("payload")) throw ScenarioError{"payloadFile", "give payload or payloadFile"};
+                             std::ifstream in(fs::u8path(RequireString(a, "payloadFile")), std::ios::binary);
+                             if (!in) throw ScenarioError{"payloadFile", "cannot read the file"};
+                             std::ostringstream text;
+                             text << in.rdbuf();
+                             payload = text.str();
+                           } else if (a.contains("payload")) {
+                             payload = RequireString(a, "payload");
+                           }
+                           if (!PanexManager::DeliverPanelEvent(kiln::utility::UTF8to16(name),
+                                                                kiln::utility::UTF8to16(payload))) {
+                             p.mTrace.Emit(Json{{"trace", "panel-event-dropped"}, {"event", name}});
+                           }
+                         }}},
+        {"extension-manager", {{"message"}, [](Player&, const Json& a) {
+                                 const std::string message = RequireString(a, "message");
+                                 if (message == "AddConduitListenerEvent") {
+                                   PanexManager::PostAddConduitListenerEvent();
+                                 } else if (message == "RemoveConduitListenerEvent") {
+                                   PanexManager::PostRemoveConduitListenerEvent();
+                                 } else {
+                                   throw ScenarioError{"message", "unknown extension manager message \"" + message + "\""};
+                                 }
+                               }}},
         {"write-file", {{"path", "text"}, [](Player&, const Json& a) {
                           const fs::path path = fs::u8path(RequireString(a, "path"));
                           if (path.has_parent_path()) fs::create_directories(path.parent_path());

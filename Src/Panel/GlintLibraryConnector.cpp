@@ -1,0 +1,687 @@
+#include "Panel/GlintLibraryConnector.h"
+
+#include <iterator>
+
+#include "AC/ACMessageDecoder.h"
+#include "AC/ACMessageEncoder.h"
+#include "Common/MessageFill.h"
+#include "Deck/Project.h"
+#include "PanexManager/PanexManager.h"
+#include "Panel/PanelText.h"
+#include "Relay/PathUtils.h"
+#include "Relay/RegistryKey.h"
+#include "Relay/Station.h"
+#include "ViewKit/MessageBox.h"
+#include "kiln/Contract.h"
+#include "kiln/Directories.h"
+#include "kiln/UTFConversion.h"
+
+namespace AC {
+namespace {
+
+using Guid = kiln::utility::Guid;
+using String = kiln::UTF16String;
+using kiln::utility::AsciiToUTF16;
+
+// Event names, built once when the module is loaded.
+struct EventName {
+  explicit EventName(const char* fullName) : name(AsciiToUTF16(fullName)) {}
+  String name;
+};
+#define AC_HOST_EVENT(Short) const EventName k##Short("com.norvik.host.notification." #Short)
+AC_HOST_EVENT(RegisterBrowserStatus);
+AC_HOST_EVENT(OpenIngestDialogStatus);
+AC_HOST_EVENT(StartIngest);
+AC_HOST_EVENT(FinishIngest);
+AC_HOST_EVENT(CancelIngest);
+AC_HOST_EVENT(PauseIngest);
+AC_HOST_EVENT(ResumeIngest);
+AC_HOST_EVENT(IngestItemsReady);
+AC_HOST_EVENT(ReadXMPFromDiskStatus);
+AC_HOST_EVENT(ReadRoughCutFromDiskStatus);
+AC_HOST_EVENT(ImportXMPStatus);
+AC_HOST_EVENT(RequestThumbnailStatus);
+AC_HOST_EVENT(OpenAssetStatus);
+AC_HOST_EVENT(CloseAsset);
+AC_HOST_EVENT(CreateRoughCutStatus);
+AC_HOST_EVENT(SaveAsset);
+AC_HOST_EVENT(WriteXMPToDiskStatus);
+AC_HOST_EVENT(XMPFileTimeChanged);
+AC_HOST_EVENT(WriteRoughCutToDiskStatus);
+AC_HOST_EVENT(AppendClipsStatus);
+AC_HOST_EVENT(SendToSplicerStatus);
+AC_HOST_EVENT(DeleteAssetStatus);
+AC_HOST_EVENT(AssetDirty);
+AC_HOST_EVENT(AppExit);
+AC_HOST_EVENT(ExportAssetStatus);
+AC_HOST_EVENT(FileChanged);
+AC_HOST_EVENT(CreateRoughCut);
+AC_HOST_EVENT(AppendClips);
+AC_HOST_EVENT(SelectAssetsStatus);
+AC_HOST_EVENT(RegisterMonitorXMPStatus);
+AC_HOST_EVENT(UnregisterMonitorXMPStatus);
+AC_HOST_EVENT(RefreshXMPStatus);
+AC_HOST_EVENT(XMPChanged);
+AC_HOST_EVENT(ReSyncAssetStatus);
+AC_HOST_EVENT(UpdateXMPWithCustomDataStatus);
+#undef AC_HOST_EVENT
+const EventName kRequestInitInfoStatus("com.norvik.eabrowser.event.requestInitInfoStatus");
+
+const EventName kRequestInitInfo("com.norvik.eabrowser.event.requestInitInfo");
+#define AC_PANEL_EVENT(Short) const EventName kPanel##Short("com.norvik.browser.event." #Short)
+AC_PANEL_EVENT(RegisterBrowser);
+AC_PANEL_EVENT(OpenIngestDialog);
+AC_PANEL_EVENT(ImportXMP);
+AC_PANEL_EVENT(UpdateXMPWithCustomData);
+AC_PANEL_EVENT(FinishImportFile);
+AC_PANEL_EVENT(RequestThumbnail);
+AC_PANEL_EVENT(ExportAsset);
+AC_PANEL_EVENT(SendToSplicer);
+AC_PANEL_EVENT(OpenAsset);
+AC_PANEL_EVENT(CreateRoughCut);
+AC_PANEL_EVENT(AppendClips);
+AC_PANEL_EVENT(WriteXMPToDisk);
+AC_PANEL_EVENT(ReadXMPFromDisk);
+AC_PANEL_EVENT(WriteRoughCutToDisk);
+AC_PANEL_EVENT(ReadRoughCutFromDisk);
+AC_PANEL_EVENT(DeleteAsset);
+AC_PANEL_EVENT(ExitApp);
+AC_PANEL_EVENT(SelectAssets);
+AC_PANEL_EVENT(ReSyncAsset);
+AC_PANEL_EVENT(RegisterMonitorXMP);
+AC_PANEL_EVENT(UnregisterMonitorXMP);
+AC_PANEL_EVENT(RefreshXMP);
+AC_PANEL_EVENT(SaveAssetStatus);
+AC_PANEL_EVENT(ReportEvent);
+#undef AC_PANEL_EVENT
+
+// The events the connector listens for, in the order of registration.
+const EventName* const kListenedEventNames[] = {
+    &kRequestInitInfo,           &kPanelRegisterBrowser,     &kPanelOpenIngestDialog,      &kPanelImportXMP,
+    &kPanelUpdateXMPWithCustomData, &kPanelFinishImportFile, &kPanelRequestThumbnail,      &kPanelExportAsset,
+    &kPanelSendToSplicer,        &kPanelOpenAsset,           &kPanelCreateRoughCut,        &kPanelAppendClips,
+    &kPanelWriteXMPToDisk,       &kPanelReadXMPFromDisk,     &kPanelWriteRoughCutToDisk,   &kPanelReadRoughCutFromDisk,
+    &kPanelDeleteAsset,          &kPanelExitApp,             &kPanelSelectAssets,          &kPanelReSyncAsset,
+    &kPanelRegisterMonitorXMP,   &kPanelUnregisterMonitorXMP, &kPanelRefreshXMP,           &kPanelSaveAssetStatus,
+    &kPanelReportEvent,
+};
+static_assert(std::size(kListenedEventNames) == 25);
+
+// Routing, in the order names are compared.
+struct Route {
+  const EventName* event;
+  void (GlintLibraryConnector::*handle)(const String&);
+};
+const Route kRoutes[] = {
+    {&kPanelRegisterBrowser, &GlintLibraryConnector::OnRegisterBrowser},
+    {&kRequestInitInfo, &GlintLibraryConnector::OnRequestInitInfo},
+    {&kPanelOpenIngestDialog, &GlintLibraryConnector::OnOpenIngestDialog},
+    {&kPanelImportXMP, &GlintLibraryConnector::OnImportXMP},
+    {&kPanelUpdateXMPWithCustomData, &GlintLibraryConnector::OnUpdateXMPWithCustomData},
+    {&kPanelFinishImportFile, &GlintLibraryConnector::OnFinishImportFile},
+    {&kPanelRequestThumbnail, &GlintLibraryConnector::OnRequestThumbnail},
+    {&kPanelExportAsset, &GlintLibraryConnector::OnExportAsset},
+    {&kPanelSendToSplicer, &GlintLibraryConnector::OnSendToSplicer},
+    {&kPanelOpenAsset, &GlintLibraryConnector::OnOpenAsset},
+    {&kPanelCreateRoughCut, &GlintLibraryConnector::OnCreateRoughCut},
+    {&kPanelAppendClips, &GlintLibraryConnector::OnAppendClips},
+    {&kPanelWriteXMPToDisk, &GlintLibraryConnector::OnWriteXMPToDisk},
+    {&kPanelWriteRoughCutToDisk, &GlintLibraryConnector::OnWriteRoughCutToDisk},
+    {&kPanelReadRoughCutFromDisk, &GlintLibraryConnector::OnReadFromDisk},
+    {&kPanelReadXMPFromDisk, &GlintLibraryConnector::OnReadFromDisk},
+    {&kPanelDeleteAsset, &GlintLibraryConnector::OnDeleteAsset},
+    {&kPanelExitApp, &GlintLibraryConnector::OnExitApp},
+    {&kPanelSelectAssets, &GlintLibraryConnector::OnSelectAssets},
+    {&kPanelReSyncAsset, &GlintLibraryConnector::OnReSyncAsset},
+    {&kPanelRegisterMonitorXMP, &GlintLibraryConnector::OnRegisterMonitorXMP},
+    {&kPanelUnregisterMonitorXMP, &GlintLibraryConnector::OnUnregisterMonitorXMP},
+    {&kPanelRefreshXMP, &GlintLibraryConnector::OnRefreshXMP},
+    {&kPanelSaveAssetStatus, &GlintLibraryConnector::OnSaveAssetStatus},
+    {&kPanelReportEvent, &GlintLibraryConnector::OnReportEvent},
+};
+static_assert(std::size(kRoutes) == 25);
+
+// The exit answer given in the panel's stead when no panel is present.
+const String kAllowExitAnswer = u"<browserMessage><allowExit>true</allowExit></browserMessage>";
+const String kRegisterBrowserHost = u"TSSL";
+constexpr std::int32_t kExitAllowed = kStatus_Success;
+constexpr std::int32_t kExitRefused = kStatus_Failure;
+
+bool sNoJREMessageShown = false;
+
+enum class Form { kPlain, kUnescaped };
+
+void Dispatch(const EventName& event, const ACMessage& message, Form form) {
+  String text = ACMessageEncoder::EncoderACMessage(message, kNotificationRoot);
+  if (form == Form::kUnescaped) text = UnescapeForPanel(text);
+  PanexManager::DispatchApplicationEvent(kiln::utility::UTF16to8(event.name), kiln::utility::UTF16to8(text));
+}
+
+String CurrentBrowserID() { return kiln::utility::UTF8to16(PanexManager::GetBrowserID()); }
+
+// A notification from the project: the header from the call and the panel's
+// current identity, the fields the fillers set.
+template <class... Fill>
+void Notify(const EventName& event, Form form, const Guid& taskID, const Guid& msgID, Fill&&... fill) {
+  Dispatch(event, MakeMessage(taskID, msgID, CurrentBrowserID(), std::forward<Fill>(fill)...), form);
+}
+
+// An answer to a panel request: the header copied from the request.
+template <class... Fill>
+void Answer(const EventName& event, const ACMessage& request, Fill&&... fill) {
+  Dispatch(event, MakeMessage(request.taskID, request.msgID, request.browserID, std::forward<Fill>(fill)...),
+           Form::kPlain);
+}
+
+bool Decode(const String& data, ACMessage& message) { return ACMessageDecoder::DecodeXMLString(data, message); }
+
+// Decodes, then makes the request's media infos known to the project before the
+// dispatcher sees the request.
+bool DecodeAndRegister(const String& data, ACMessage& message) {
+  if (!Decode(data, message)) return false;
+  DK::QVProject::GetInstance()->RegisterAssetMediaInfoList(message.assetMediaInfoList);
+  return true;
+}
+
+template <class List>
+typename List::value_type First(const List& list) {
+  return list.empty() ? typename List::value_type() : list.front();
+}
+
+// "INFO" 0, "WARN" 1, "ERROR" 2, compared folding only the letters A to Z. Any other
+// type is reported as information: its text still reaches the host, and nothing
+// suggests it is more severe.
+std::int32_t EventLevel(const String& type) {
+  kiln::Locale::Default();
+  auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  auto same = [&](const String& a, const String& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+  };
+  if (same(type, kACMessage_TypeInfo)) return 0;
+  if (same(type, kACMessage_TypeWarn)) return 1;
+  if (same(type, kACMessage_TypeError)) return 2;
+  return 0;
+}
+
+}  // namespace
+
+GlintLibraryConnector::GlintLibraryConnector() {
+  Relay::StationUtils::AddListener(PanexManager::GetPanexStationID(), this);
+}
+
+GlintLibraryConnector::~GlintLibraryConnector() {
+  Relay::StationUtils::RemoveListener(PanexManager::GetPanexStationID(), this);
+}
+
+void GlintLibraryConnector::HandleMessage(const Relay::Message& message) {
+  const Relay::MessageID id = message.GetMessageID();
+  if (id == PanexManager::ConduitEvent::ID()) {
+    const auto& event = static_cast<const PanexManager::ConduitEvent&>(message);
+    HandleConduitEvent(event.GetEventType(), event.GetEventData());
+  } else if (id == PanexManager::AddConduitListenerEvent::ID()) {
+    RegisterPanelEventListeners();
+  } else if (id == PanexManager::RemoveConduitListenerEvent::ID()) {
+    UnregisterPanelEventListeners();
+  }
+}
+
+void GlintLibraryConnector::HandleConduitEvent(const String& eventType, const String& eventData) {
+  for (const Route& route : kRoutes) {
+    if (route.event->name == eventType) {
+      (this->*route.handle)(eventData);
+      return;
+    }
+  }
+}
+
+void GlintLibraryConnector::RegisterPanelEventListeners() {
+  for (const EventName* event : kListenedEventNames) PanexManager::AddConduitEventListener(event->name, nullptr);
+}
+
+void GlintLibraryConnector::UnregisterPanelEventListeners() {
+  for (const EventName* event : kListenedEventNames) PanexManager::RemoveConduitEventListener(event->name, nullptr);
+}
+
+// Start-up handshake.
+
+void GlintLibraryConnector::SendInitInfo(const String& eventData) {
+  const String document = BuildInitInfoDocument(FindExtensionID(eventData), GetPanelPreferencesDirectory(),
+                                                kiln::filesupport::Dir::AppDir().FullPath(), FindJavaBinDirectory());
+  PanexManager::DispatchApplicationEvent(kiln::utility::UTF16to8(kRequestInitInfoStatus.name),
+                                         kiln::utility::UTF16to8(document));
+}
+
+String GlintLibraryConnector::GetPanelPreferencesDirectory() {
+  const String base = kiln::filesupport::Dir::PrefDir().Parent().Parent().FullPath();
+  return Relay::PathUtils::CombinePaths(base, u"RAD");
+}
+
+String GlintLibraryConnector::FindJavaBinDirectory() {
+  String result;
+  if (!ReadRegistryString(u"Software\\Norvik\\NorvikJRE\\1.6.0.16", u"JavaHome", result)) {
+    ReadRegistryString(u"Software\\Wow6432Node\\Norvik\\NorvikJRE\\1.6.0.16", u"JavaHome", result);
+  }
+  if (result.empty() && !ReadJavaHomeOfCurrentVersion(u"Software\\JavaSoft\\Java Runtime Environment", result)) {
+    ReadJavaHomeOfCurrentVersion(u"Software\\Wow6432Node\\JavaSoft\\Java Runtime Environment", result);
+  }
+  if (!result.empty()) result += u"\\bin\\";
+  if (sNoJREMessageShown) return result;
+  if (!result.empty() && Relay::PathUtils::ExistsOnDisk(result)) return result;
+  sNoJREMessageShown = true;
+  const kiln::config::Localizer& localizer = kiln::config::Localizer::Get();
+  const String caption = localizer.Localize(u"$$$/Tessel/GlintLibraryConnector/NoJREInstalledTitle=Couldn't find JRE");
+  const String text = localizer.Localize(
+      u"$$$/Tessel/GlintLibraryConnector/NoJREInstalled=Couldn't find any installed Java Runtime Environment(JRE). "
+      u"Please install the latest JRE and relaunch Tessel.");
+  VK::MessageBoxW(text, caption);
+  return result;
+}
+
+bool GlintLibraryConnector::ReadJavaHomeOfCurrentVersion(const String& keyPath, String& value) {
+  String version;
+  if (!ReadRegistryString(keyPath, u"CurrentVersion", version)) return false;
+  return ReadRegistryString(keyPath + u"\\" + version, u"JavaHome", value);
+}
+
+bool GlintLibraryConnector::ReadRegistryString(const String& keyPath, const String& valueName, String& value) {
+  Relay::RegistryKey key;
+  if (key.Open(Relay::RegistryRootKeys::kLocalMachine, keyPath, Relay::RegistryKeyAccess::kRead) < 0) return false;
+  return key.GetStringValue(valueName, value) >= 0;
+}
+
+// Requests from the panel. Event data that does not decode, and requests that need
+// the first entry of an empty list, change nothing and call nothing.
+
+void GlintLibraryConnector::OnRegisterBrowser(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  PanexManager::SetBrowserID(kiln::utility::UTF16to8(m.browserID));
+  Answer(kRegisterBrowserStatus, m, fill::Result(kStatus_Success), [](ACMessage& a) { a.host = kRegisterBrowserHost; });
+}
+
+void GlintLibraryConnector::OnRequestInitInfo(const String& data) { SendInitInfo(data); }
+
+void GlintLibraryConnector::OnOpenIngestDialog(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  Dispatcher().OpenIngestDialog(m.taskID, m.msgID);
+  Answer(kOpenIngestDialogStatus, m, fill::Result(kStatus_Success));
+}
+
+void GlintLibraryConnector::OnImportXMP(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m) || m.fileList.empty()) return;
+  mReadFromDiskRequest = false;
+  Dispatcher().ImportXMP(m.taskID, m.msgID, m.fileList.front(), Guid::CreateUnique(), m.taskItemID);
+}
+
+void GlintLibraryConnector::OnUpdateXMPWithCustomData(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  Dispatcher().UpdateXMPWithCustomData(m.taskID, m.msgID, m.assetMediaInfoList, m.customMetadata,
+                                       IsTrue(m.mediaUseLocalFile));
+}
+
+void GlintLibraryConnector::OnFinishImportFile(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  if (const auto r = First(m.actionResultList)) {
+    Dispatcher().FinishImportFile(m.taskID, m.msgID, r->path, m.taskItemID, r->resultCode, r->errorMessage);
+  }
+}
+
+void GlintLibraryConnector::OnRequestThumbnail(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  const ThumbnailRequest& t = m.thumbnailRequest;
+  Dispatcher().RequestThumbnail(m.taskID, m.msgID, t.clipPath, t.startTime, t.assetID, m.taskItemID);
+}
+
+void GlintLibraryConnector::OnExportAsset(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().ExportAssets(m.taskID, m.msgID, m.assetItemList, m.assetMediaInfoList);
+}
+
+void GlintLibraryConnector::OnSendToSplicer(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().SendToSplicer(m.taskID, m.msgID, m.assetItemList, m.assetMediaInfoList);
+}
+
+// Opens the one item as a logging clip or as a rough cut, by the type of the first
+// item. The request is decoded and registered again for the opening itself.
+void GlintLibraryConnector::OnOpenAsset(const String& data) {
+  ACMessage m;
+  if (!DecodeAndRegister(data, m)) return;
+  const auto first = First(m.assetItemList);
+  if (!first) return;
+  switch (first->GetAssetMediaType()) {
+    case DK::kAssetMediaType_MasterClip:
+    case DK::kAssetMediaType_SubClip: {
+      ACMessage again;
+      if (!DecodeAndRegister(data, again)) return;
+      const DK::AssetItemList items = again.assetItemList;
+      if (items.size() == 1) Dispatcher().OpenLoggingClip(again.taskID, again.msgID, items.front());
+      break;
+    }
+    case DK::kAssetMediaType_RoughCut:
+    case DK::kAssetMediaType_RCSubClip: {
+      ACMessage again;
+      if (!DecodeAndRegister(data, again)) return;
+      if (again.assetItemList.size() == 1) {
+        Dispatcher().OpenRoughCut(again.taskID, again.msgID, again.assetItemList.front());
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void GlintLibraryConnector::OnCreateRoughCut(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().CreateRoughCut(m.taskID, m.msgID, m.filePath, IsTrue(m.roughCutUseLocalFile));
+}
+
+void GlintLibraryConnector::OnAppendClips(const String& data) {
+  ACMessage m;
+  if (!DecodeAndRegister(data, m)) return;
+  const DK::AssetItemList items = m.assetItemList;
+  if (!items.empty()) Dispatcher().AppendClips(m.taskID, m.msgID, items);
+}
+
+void GlintLibraryConnector::OnWriteXMPToDisk(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  if (const auto info = First(m.assetMediaInfoList)) Dispatcher().WriteXMPToDisk(m.taskID, m.msgID, info);
+}
+
+void GlintLibraryConnector::OnWriteRoughCutToDisk(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  if (const auto info = First(m.assetMediaInfoList)) {
+    Dispatcher().WriteRoughCutToDisk(m.taskID, m.msgID, info, m.assetItemList);
+  }
+}
+
+// ReadXMPFromDisk and ReadRoughCutFromDisk reach the dispatcher as ImportXMP; the flag
+// chooses the event under which the result is reported.
+void GlintLibraryConnector::OnReadFromDisk(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  const auto info = First(m.assetMediaInfoList);
+  if (!info) return;
+  mReadFromDiskRequest = true;
+  Dispatcher().ImportXMP(m.taskID, m.msgID, info->GetMediaPath(), info->GetAssetMediaInfoGUID(), m.taskItemID);
+}
+
+void GlintLibraryConnector::OnDeleteAsset(const String& data) {
+  ACMessage m;
+  if (!DecodeAndRegister(data, m)) return;
+  Dispatcher().DeleteAssets(m.taskID, m.msgID, m.assetItemList, IsTrue(m.deleteOnDisk), IsTrue(m.mediaUseLocalFile));
+}
+
+// A refusal is reported too, as on the media-collection path, so that the host is
+// never left waiting for an answer that will not come.
+void GlintLibraryConnector::OnExitApp(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().ExitApp(IsTrue(m.allowExit) ? kExitAllowed : kExitRefused);
+}
+
+void GlintLibraryConnector::OnSelectAssets(const String& data) {
+  ACMessage m;
+  if (DecodeAndRegister(data, m)) Dispatcher().SelectAssets(m.taskID, m.msgID, m.assetItemList);
+}
+
+void GlintLibraryConnector::OnReSyncAsset(const String& data) {
+  ACMessage m;
+  if (Decode(data, m) && !m.fileInfoList.empty()) Dispatcher().ReSyncAssets(m.taskID, m.msgID, m.fileInfoList);
+}
+
+void GlintLibraryConnector::OnRegisterMonitorXMP(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().RegisterMonitorXMP(m.taskID, m.msgID, m.fileList);
+}
+
+void GlintLibraryConnector::OnUnregisterMonitorXMP(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().UnregisterMonitorXMP(m.taskID, m.msgID, m.fileList);
+}
+
+void GlintLibraryConnector::OnRefreshXMP(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().RefreshXMP(m.taskID, m.msgID, m.assetMediaInfoList);
+}
+
+void GlintLibraryConnector::OnSaveAssetStatus(const String& data) {
+  ACMessage m;
+  if (Decode(data, m)) Dispatcher().SaveAssetStatus(m.taskID, m.msgID, m.actionResultList);
+}
+
+void GlintLibraryConnector::OnReportEvent(const String& data) {
+  ACMessage m;
+  if (!Decode(data, m)) return;
+  Dispatcher().ReportEvent(m.taskID, m.msgID, EventLevel(m.event.eventType), m.event.eventString,
+                           m.event.showMessage);
+}
+
+// Notifications: one line each, naming the event, the form and the fields.
+
+void GlintLibraryConnector::NotifyIngestStarted(const Guid& taskID) {
+  Notify(kStartIngest, Form::kPlain, taskID, Guid::CreateUnique());
+}
+void GlintLibraryConnector::NotifyIngestFinished(const Guid& taskID) {
+  Notify(kFinishIngest, Form::kPlain, taskID, taskID);
+}
+void GlintLibraryConnector::NotifyIngestCancelled(const Guid& taskID) {
+  Notify(kCancelIngest, Form::kPlain, taskID, taskID);
+}
+void GlintLibraryConnector::NotifyIngestPaused(const DK::GuidList& taskIDs) {
+  const Guid id = Guid::CreateUnique();
+  Notify(kPauseIngest, Form::kPlain, id, id, [&](ACMessage& m) { m.taskIDList = taskIDs; });
+}
+void GlintLibraryConnector::NotifyIngestResumed(const DK::GuidList& taskIDs) {
+  const Guid id = Guid::CreateUnique();
+  Notify(kResumeIngest, Form::kPlain, id, id, [&](ACMessage& m) { m.taskIDList = taskIDs; });
+}
+
+void GlintLibraryConnector::NotifyImportItemsReady(const Guid& taskID, const Guid& taskItemID,
+                                                   const DK::IngestItemList& items,
+                                                   const AC::CustomMetadataInfo& customMetadata) {
+  if (items.empty()) return;
+  Notify(kIngestItemsReady, Form::kPlain, taskID, Guid::CreateUnique(), fill::TaskItem(taskItemID),
+         [&](ACMessage& m) {
+           m.ingestItemList = items;
+           m.customMetadata = customMetadata;
+         });
+}
+
+// The media info is built and sent whatever the result; the flag set by the last
+// panel read request chooses the event.
+void GlintLibraryConnector::NotifyReadXMPFromDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                          const String& mediaPath, const Guid& mediaInfoGUID,
+                                                          const DK::MediaTimingInfo&, DK::XMPPacket xmp,
+                                                          const String& createTime, const String& lastModifyTime,
+                                                          const Guid& taskItemID) {
+  const auto info = DK::AssetMediaInfo::CreateMasterClipMediaInfo(
+      mediaInfoGUID, mediaPath, Relay::PathUtils::GetFilePart(mediaPath), xmp, {}, createTime, lastModifyTime);
+  if (result >= 0 && mReadFromDiskRequest) DK::QVProject::GetInstance()->RefreshAssetMediaInfo(mediaPath, xmp);
+  Notify(mReadFromDiskRequest ? kReadXMPFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID,
+         fill::TaskItem(taskItemID), fill::If(static_cast<bool>(info), fill::OneMediaInfo(info)),
+         fill::OkOrError(result >= 0));
+}
+
+void GlintLibraryConnector::NotifyRequestThumbnailFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                           const String& clipPath, const Guid& assetGUID,
+                                                           const Time& startTime, const String& thumbnailPath,
+                                                           const Guid& taskItemID) {
+  Notify(kRequestThumbnailStatus, Form::kPlain, taskID, msgID, fill::TaskItem(taskItemID),
+         fill::OkOrError(result >= 0), [&](ACMessage& m) {
+           m.thumbnailRequest.clipPath = clipPath;
+           m.thumbnailRequest.assetID = assetGUID;
+           m.thumbnailRequest.startTime = startTime;
+           if (result >= 0) m.thumbnailRequest.thumbPath = thumbnailPath;
+         });
+}
+
+void GlintLibraryConnector::NotifyOpenLoggingClipFinished(const Guid& taskID, const Guid& msgID,
+                                                          boost::shared_ptr<DK::ActionResult> actionResult,
+                                                          Status result) {
+  Notify(kOpenAssetStatus, Form::kPlain, taskID, msgID, fill::OneActionResult(result, actionResult));
+}
+void GlintLibraryConnector::NotifyOpenRoughCutFinished(const Guid& taskID, const Guid& msgID,
+                                                       boost::shared_ptr<DK::ActionResult> actionResult,
+                                                       Status result) {
+  Notify(kOpenAssetStatus, Form::kPlain, taskID, msgID, fill::OneActionResult(result, actionResult));
+}
+void GlintLibraryConnector::NotifyAssetItemsClosed(const Guid& taskID, const Guid& msgID,
+                                                   const DK::AssetItemList& items) {
+  Notify(kCloseAsset, Form::kPlain, taskID, msgID, fill::Items(items));
+}
+void GlintLibraryConnector::NotifyAssetItemsOpened(const Guid&, const Guid&, const DK::AssetItemList&) {}
+
+void GlintLibraryConnector::NotifyCreateRoughCutFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                         const String& errorText, const String&,
+                                                         const DK::AssetMediaInfoList& mediaInfos) {
+  const bool ok = result >= 0;
+  Notify(kCreateRoughCutStatus, Form::kUnescaped, taskID, msgID, fill::OkOrError(ok),
+         fill::If(!ok, fill::ErrorInfo(errorText)), fill::If(ok, fill::MediaInfos(mediaInfos)));
+}
+void GlintLibraryConnector::NotifySaveAssets(const Guid& taskID, const Guid& msgID,
+                                             const DK::AssetMediaInfoList& mediaInfos) {
+  Notify(kSaveAsset, Form::kUnescaped, taskID, msgID, fill::MediaInfos(mediaInfos));
+}
+void GlintLibraryConnector::NotifySaveAsset(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
+                                            const MediaInfoPtr& mediaInfo) {
+  Notify(kSaveAsset, Form::kUnescaped, taskID, msgID, fill::OneMediaInfo(mediaInfo), fill::OneItem(item));
+}
+void GlintLibraryConnector::NotifyTriggerSaveAssetsFinished(const Guid&, const Guid&, Status,
+                                                            const DK::AssetMediaInfoList&) {}
+void GlintLibraryConnector::NotifyTriggerSaveAssetFinished(const Guid&, const Guid&, Status, const ItemPtr&,
+                                                           const MediaInfoPtr&) {}
+
+void GlintLibraryConnector::NotifyWriteXMPToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                         const DK::ActionResultList& results) {
+  Notify(kWriteXMPToDiskStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyXMPFileTimeChanged(const Guid& taskID, const Guid& msgID, Status result,
+                                                     const DK::ActionResultList& results) {
+  Notify(kXMPFileTimeChanged, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyWriteRoughCutToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                              const DK::ActionResultList& results) {
+  Notify(kWriteRoughCutToDiskStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyAppendClipsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                      const DK::ActionResultList& results) {
+  Notify(kAppendClipsStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifySendToSplicerFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                        const DK::ActionResultList& results) {
+  Notify(kSendToSplicerStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyDeleteAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                       const DK::ActionResultList& results) {
+  Notify(kDeleteAssetStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyCloseAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                      const String& errorText) {
+  Notify(kCloseAsset, Form::kPlain, taskID, msgID, fill::Result(result), fill::ErrorInfo(errorText));
+}
+void GlintLibraryConnector::NotifyAssetDirtyStateChanged(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
+                                                         bool dirty) {
+  Notify(kAssetDirty, Form::kPlain, taskID, msgID, fill::OneItem(item), fill::Dirty(dirty));
+}
+
+// Exit handshake: ask the panel, or answer in its stead when there is none. The
+// answer is posted, so the dispatcher hears it later, as it would from a panel.
+void GlintLibraryConnector::NotifyAppExit(const Guid& taskID, const Guid& msgID) {
+  if (PanexManager::HasBrowser()) {
+    Notify(kAppExit, Form::kPlain, taskID, msgID);
+    return;
+  }
+  Relay::StationUtils::PostMessageToUIThread(PanexManager::GetPanexStationID(),
+                                             PanexManager::ConduitEvent(kPanelExitApp.name, kAllowExitAnswer), true);
+}
+
+void GlintLibraryConnector::NotifyLibraryUnload(const Guid&, const Guid&) {}
+
+void GlintLibraryConnector::NotifyExportFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                 const DK::ActionResultList& results) {
+  Notify(kExportAssetStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+
+// The media info and the item tree are built from the path and the records and
+// sent whatever the result.
+void GlintLibraryConnector::NotifyReadRoughCutFromDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                               const String& roughCutPath, const Guid& roughCutGUID,
+                                                               const DK::RoughCutClipList& clips,
+                                                               const Guid& taskItemID) {
+  const String name = Relay::PathUtils::GetFilePart(roughCutPath);
+  const String content = DK::LoadRoughCut(roughCutPath);
+  const String modified = DK::QVLibrarySupport::GetFileModifyTime(roughCutPath);
+  const String created = DK::QVLibrarySupport::GetFileCreateTime(roughCutPath);
+  const auto info = DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, created,
+                                                                modified, clips.rateTimeBase, clips.rateNtsc);
+  boost::shared_ptr<DK::AssetItem> roughCut(new DK::AssetItem(
+      DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID, name, {},
+      kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
+  DK::AssetItemList subItems;
+  for (const DK::RoughCutClipRecord& clip : clips.clips) {
+    const Guid assetGUID = Guid::CreateUnique();
+    const Guid mediaInfoGUID = Guid::CreateUnique();
+    subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, assetGUID,
+                                            roughCutGUID, mediaInfoGUID, clip.clipName, {}, clip.inPoint,
+                                            clip.duration, Guid(clip.clipGuidText), Guid(), {}));
+  }
+  roughCut->SetSubAssetItemList(subItems);
+  Notify(mReadFromDiskRequest ? kReadRoughCutFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID,
+         fill::TaskItem(taskItemID), fill::OneMediaInfo(info), fill::OneItem(roughCut),
+         fill::OkOrError(result == 0));
+}
+
+void GlintLibraryConnector::NotifyAssetMediaInfoState(const Guid& taskID, const Guid& msgID,
+                                                      const MediaInfoPtr& mediaInfo, Status result) {
+  Notify(kFileChanged, Form::kPlain, taskID, msgID, fill::Result(result), fill::OneMediaInfo(mediaInfo));
+}
+void GlintLibraryConnector::NotifyCreateRoughCut(const Guid& taskID, const Guid& msgID) {
+  Notify(kCreateRoughCut, Form::kPlain, taskID, msgID);
+}
+void GlintLibraryConnector::NotifyAppendToRoughCut(const Guid& taskID, const Guid& msgID) {
+  Notify(kAppendClips, Form::kPlain, taskID, msgID);
+}
+void GlintLibraryConnector::NotifySelectAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                       const DK::ActionResultList& results) {
+  Notify(kSelectAssetsStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyRegisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                             const DK::ActionResultList& results) {
+  Notify(kRegisterMonitorXMPStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyUnregisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                               const DK::ActionResultList& results) {
+  Notify(kUnregisterMonitorXMPStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyRefreshXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                     const DK::ActionResultList& results) {
+  Notify(kRefreshXMPStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyXMPChanged(const Guid& taskID, const Guid& msgID,
+                                             const DK::AssetMediaInfoList& mediaInfos) {
+  Notify(kXMPChanged, Form::kPlain, taskID, msgID, fill::MediaInfos(mediaInfos));
+}
+void GlintLibraryConnector::NotifyReSyncAssetFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                                      const DK::ActionResultList& results) {
+  Notify(kReSyncAssetStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+}
+void GlintLibraryConnector::NotifyUpdateXMPWithCustomDataFinished(const Guid& taskID, const Guid& msgID,
+                                                                  Status result,
+                                                                  const DK::AssetMediaInfoList& mediaInfos) {
+  Notify(kUpdateXMPWithCustomDataStatus, Form::kUnescaped, taskID, msgID, fill::MediaInfos(mediaInfos),
+         fill::Result(result));
+}
+
+}  // namespace AC

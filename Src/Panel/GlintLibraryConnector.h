@@ -1,0 +1,141 @@
+// The connector that serves the browser panel through the extension manager: every
+// notifier call becomes a named event with an XML payload, and every panel event
+// that arrives on the extension manager's station is routed to its handler, which
+// forwards the request to the dispatcher or answers at once. Runs on the host's
+// user-interface thread.
+#pragma once
+
+#include "Common/ConnectorComponent.h"
+#include "kiln/KilnString.h"
+
+namespace AC {
+
+class ACMessage;
+
+class GlintLibraryConnector final : public ConnectorComponent {
+ public:
+  // Listens on the extension manager's station for the connector's whole life.
+  GlintLibraryConnector();
+  ~GlintLibraryConnector() override;
+
+  // ConduitEvent, AddConduitListenerEvent or RemoveConduitListenerEvent; any other
+  // message is ignored. Exceptions from the handlers propagate.
+  void HandleMessage(const Relay::Message& message) override;
+  void HandleConduitEvent(const kiln::UTF16String& eventType, const kiln::UTF16String& eventData);
+  void RegisterPanelEventListeners();
+  void UnregisterPanelEventListeners();
+
+  // Start-up handshake: answers requestInitInfo with the start-up document.
+  void SendInitInfo(const kiln::UTF16String& eventData);
+  // The Java runtime's bin directory ending in a backslash, or empty; shows the
+  // no-runtime warning once per process when none is found on disk.
+  kiln::UTF16String FindJavaBinDirectory();
+  kiln::UTF16String GetPanelPreferencesDirectory();
+  bool ReadRegistryString(const kiln::UTF16String& keyPath, const kiln::UTF16String& valueName,
+                          kiln::UTF16String& value);
+  bool ReadJavaHomeOfCurrentVersion(const kiln::UTF16String& keyPath, kiln::UTF16String& value);
+
+  // Which event answers the next XMP read: true after ReadXMPFromDisk or
+  // ReadRoughCutFromDisk, false after ImportXMP.
+  bool GetReadFromDiskRequest() const { return mReadFromDiskRequest; }
+
+  // Request handlers, one per panel event (public for the routing table).
+  void OnRegisterBrowser(const kiln::UTF16String& data);
+  void OnRequestInitInfo(const kiln::UTF16String& data);
+  void OnOpenIngestDialog(const kiln::UTF16String& data);
+  void OnImportXMP(const kiln::UTF16String& data);
+  void OnUpdateXMPWithCustomData(const kiln::UTF16String& data);
+  void OnFinishImportFile(const kiln::UTF16String& data);
+  void OnRequestThumbnail(const kiln::UTF16String& data);
+  void OnExportAsset(const kiln::UTF16String& data);
+  void OnSendToSplicer(const kiln::UTF16String& data);
+  void OnOpenAsset(const kiln::UTF16String& data);
+  void OnCreateRoughCut(const kiln::UTF16String& data);
+  void OnAppendClips(const kiln::UTF16String& data);
+  void OnWriteXMPToDisk(const kiln::UTF16String& data);
+  void OnWriteRoughCutToDisk(const kiln::UTF16String& data);
+  void OnReadFromDisk(const kiln::UTF16String& data);
+  void OnDeleteAsset(const kiln::UTF16String& data);
+  void OnExitApp(const kiln::UTF16String& data);
+  void OnSelectAssets(const kiln::UTF16String& data);
+  void OnReSyncAsset(const kiln::UTF16String& data);
+  void OnRegisterMonitorXMP(const kiln::UTF16String& data);
+  void OnUnregisterMonitorXMP(const kiln::UTF16String& data);
+  void OnRefreshXMP(const kiln::UTF16String& data);
+  void OnSaveAssetStatus(const kiln::UTF16String& data);
+  void OnReportEvent(const kiln::UTF16String& data);
+
+  void NotifyIngestStarted(const Guid& taskID) override;
+  void NotifyIngestFinished(const Guid& taskID) override;
+  void NotifyIngestCancelled(const Guid& taskID) override;
+  void NotifyIngestPaused(const DK::GuidList& taskIDs) override;
+  void NotifyIngestResumed(const DK::GuidList& taskIDs) override;
+  void NotifyImportItemsReady(const Guid& taskID, const Guid& taskItemID, const DK::IngestItemList& items,
+                              const AC::CustomMetadataInfo& customMetadata) override;
+  void NotifyReadXMPFromDiskFinished(const Guid& taskID, const Guid& msgID, Status result, const String& mediaPath,
+                                     const Guid& mediaInfoGUID, const DK::MediaTimingInfo& timing, DK::XMPPacket xmp,
+                                     const String& createTime, const String& lastModifyTime,
+                                     const Guid& taskItemID) override;
+  void NotifyRequestThumbnailFinished(const Guid& taskID, const Guid& msgID, Status result, const String& clipPath,
+                                      const Guid& assetGUID, const Time& startTime, const String& thumbnailPath,
+                                      const Guid& taskItemID) override;
+  void NotifyOpenLoggingClipFinished(const Guid& taskID, const Guid& msgID,
+                                     boost::shared_ptr<DK::ActionResult> actionResult, Status result) override;
+  void NotifyOpenRoughCutFinished(const Guid& taskID, const Guid& msgID,
+                                  boost::shared_ptr<DK::ActionResult> actionResult, Status result) override;
+  void NotifyAssetItemsClosed(const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items) override;
+  void NotifyAssetItemsOpened(const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items) override;
+  void NotifyCreateRoughCutFinished(const Guid& taskID, const Guid& msgID, Status result, const String& errorText,
+                                    const String& fileContent, const DK::AssetMediaInfoList& mediaInfos) override;
+  void NotifySaveAssets(const Guid& taskID, const Guid& msgID, const DK::AssetMediaInfoList& mediaInfos) override;
+  void NotifySaveAsset(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
+                       const MediaInfoPtr& mediaInfo) override;
+  void NotifyTriggerSaveAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                       const DK::AssetMediaInfoList& mediaInfos) override;
+  void NotifyTriggerSaveAssetFinished(const Guid& taskID, const Guid& msgID, Status result, const ItemPtr& item,
+                                      const MediaInfoPtr& mediaInfo) override;
+  void NotifyWriteXMPToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                    const DK::ActionResultList& results) override;
+  void NotifyXMPFileTimeChanged(const Guid& taskID, const Guid& msgID, Status result,
+                                const DK::ActionResultList& results) override;
+  void NotifyWriteRoughCutToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                         const DK::ActionResultList& results) override;
+  void NotifyAppendClipsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                 const DK::ActionResultList& results) override;
+  void NotifySendToSplicerFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                   const DK::ActionResultList& results) override;
+  void NotifyDeleteAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                  const DK::ActionResultList& results) override;
+  void NotifyCloseAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                 const String& errorText) override;
+  void NotifyAssetDirtyStateChanged(const Guid& taskID, const Guid& msgID, const ItemPtr& item, bool dirty) override;
+  void NotifyAppExit(const Guid& taskID, const Guid& msgID) override;
+  void NotifyLibraryUnload(const Guid& taskID, const Guid& msgID) override;
+  void NotifyExportFinished(const Guid& taskID, const Guid& msgID, Status result,
+                            const DK::ActionResultList& results) override;
+  void NotifyReadRoughCutFromDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                          const String& roughCutPath, const Guid& roughCutGUID,
+                                          const DK::RoughCutClipList& clips, const Guid& taskItemID) override;
+  void NotifyAssetMediaInfoState(const Guid& taskID, const Guid& msgID, const MediaInfoPtr& mediaInfo,
+                                 Status result) override;
+  void NotifyCreateRoughCut(const Guid& taskID, const Guid& msgID) override;
+  void NotifyAppendToRoughCut(const Guid& taskID, const Guid& msgID) override;
+  void NotifySelectAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                  const DK::ActionResultList& results) override;
+  void NotifyRegisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                        const DK::ActionResultList& results) override;
+  void NotifyUnregisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                          const DK::ActionResultList& results) override;
+  void NotifyRefreshXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                const DK::ActionResultList& results) override;
+  void NotifyXMPChanged(const Guid& taskID, const Guid& msgID, const DK::AssetMediaInfoList& mediaInfos) override;
+  void NotifyReSyncAssetFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                 const DK::ActionResultList& results) override;
+  void NotifyUpdateXMPWithCustomDataFinished(const Guid& taskID, const Guid& msgID, Status result,
+                                             const DK::AssetMediaInfoList& mediaInfos) override;
+
+ private:
+  bool mReadFromDiskRequest = false;
+};
+
+}  // namespace AC

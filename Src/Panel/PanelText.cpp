@@ -1,0 +1,246 @@
+#include "Panel/PanelText.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "kiln/XMLEscaping.h"
+
+namespace AC {
+namespace {
+
+using View = std::u16string_view;
+
+constexpr View kCDataOpen = u"<![CDATA[";
+constexpr View kCDataClose = u"]]>";
+
+kiln::UTF16String Escaped(const kiln::UTF16String& value) {
+  kiln::UTF16String escaped;
+  kiln::xml::utils::EncodeReservedCharacters(value, escaped);
+  return escaped;
+}
+
+kiln::UTF16String Decoded(View text) {
+  kiln::UTF16String decoded;
+  kiln::xml::utils::DecodeReservedCharacters(kiln::UTF16String(text), decoded);
+  return decoded;
+}
+
+bool IsDigit(char16_t c, bool hex) {
+  return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+}
+
+// Length of the reference that starts at text[at] ("&amp;", "&#38;", "&#x26;"), or 0
+// when "&" starts none: a document without a DTD knows only these.
+std::size_t ReferenceLength(View text, std::size_t at) {
+  for (View name : {View(u"&amp;"), View(u"&lt;"), View(u"&gt;"), View(u"&quot;"), View(u"&apos;")}) {
+    if (text.substr(at, name.size()) == name) return name.size();
+  }
+  if (text.substr(at, 2) != u"&#") return 0;
+  std::size_t i = at + 2;
+  const bool hex = i < text.size() && text[i] == u'x';
+  if (hex) ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && IsDigit(text[i], hex)) ++i;
+  return i > digits && i < text.size() && text[i] == u';' ? i + 1 - at : 0;
+}
+
+bool IsNameChar(char16_t c, bool first) {
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c >= 0x80) return true;
+  return !first && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.');
+}
+
+bool IsSpaceChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Length of the name that starts at text[at], or 0.
+std::size_t NameLength(View text, std::size_t at) {
+  std::size_t i = at;
+  while (i < text.size() && IsNameChar(text[i], i == at)) ++i;
+  return i - at;
+}
+
+bool IsAttributeValue(View text, char16_t quote);
+
+// Whether text may stand as the content of an element: character data with well
+// formed references, CDATA sections, comments, processing instructions, and
+// balanced elements. A rough cut's content, for one, is XML of its own.
+bool IsWellFormedContent(View text) {
+  std::vector<View> open;
+  for (std::size_t i = 0; i < text.size();) {
+    const View rest = text.substr(i);
+    if (rest.substr(0, kCDataOpen.size()) == kCDataOpen) {
+      const std::size_t close = text.find(kCDataClose, i + kCDataOpen.size());
+      if (close == View::npos) return false;
+      i = close + kCDataClose.size();
+    } else if (rest.substr(0, 4) == u"<!--") {
+      const std::size_t close = text.find(u"--", i + 4);
+      if (close == View::npos || text.substr(close, 3) != u"-->") return false;
+      i = close + 3;
+    } else if (rest.substr(0, 2) == u"<?") {
+      const std::size_t close = text.find(u"?>", i + 2);
+      if (close == View::npos || NameLength(text, i + 2) == 0) return false;
+      i = close + 2;
+    } else if (rest.substr(0, 2) == u"</") {
+      const std::size_t length = NameLength(text, i + 2);
+      if (length == 0 || open.empty() || open.back() != text.substr(i + 2, length)) return false;
+      std::size_t j = i + 2 + length;
+      while (j < text.size() && IsSpaceChar(text[j])) ++j;
+      if (j >= text.size() || text[j] != u'>') return false;
+      open.pop_back();
+      i = j + 1;
+    } else if (text[i] == u'<') {
+      const std::size_t length = NameLength(text, i + 1);
+      if (length == 0) return false;
+      const View name = text.substr(i + 1, length);
+      std::vector<View> attributes;
+      std::size_t j = i + 1 + length;
+      for (;;) {
+        const std::size_t spaceStart = j;
+        while (j < text.size() && IsSpaceChar(text[j])) ++j;
+        if (j >= text.size()) return false;
+        if (text[j] == u'>' || text.substr(j, 2) == u"/>") break;
+        const std::size_t attributeLength = NameLength(text, j);
+        if (j == spaceStart || attributeLength == 0) return false;
+        const View attribute = text.substr(j, attributeLength);
+        for (View seen : attributes) {
+          if (seen == attribute) return false;
+        }
+        attributes.push_back(attribute);
+        j += attributeLength;
+        while (j < text.size() && IsSpaceChar(text[j])) ++j;
+        if (j >= text.size() || text[j] != u'=') return false;
+        ++j;
+        while (j < text.size() && IsSpaceChar(text[j])) ++j;
+        if (j >= text.size() || (text[j] != u'"' && text[j] != u'\'')) return false;
+        const std::size_t close = text.find(text[j], j + 1);
+        if (close == View::npos) return false;
+        if (!IsAttributeValue(text.substr(j + 1, close - j - 1), text[j])) return false;
+        j = close + 1;
+      }
+      if (text[j] == u'>') {
+        open.push_back(name);
+        i = j + 1;
+      } else {
+        i = j + 2;
+      }
+    } else if (text[i] == u'&') {
+      const std::size_t length = ReferenceLength(text, i);
+      if (length == 0) return false;
+      i += length;
+    } else if (rest.substr(0, kCDataClose.size()) == kCDataClose) {
+      return false;
+    } else {
+      ++i;
+    }
+  }
+  return open.empty();
+}
+
+// Whether text may stand as an attribute value between the given quotes.
+bool IsAttributeValue(View text, char16_t quote) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == u'<' || text[i] == quote) return false;
+    if (text[i] == u'&') {
+      const std::size_t length = ReferenceLength(text, i);
+      if (length == 0) return false;
+      i += length;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+kiln::UTF16String UnescapedText(View plain) {
+  kiln::UTF16String decoded = Decoded(plain);
+  if (IsWellFormedContent(decoded)) return decoded;
+  // A packet written between CDATA markers that itself holds "]]>": each "]]>"
+  // inside closes one section and opens the next, so the packet reads back whole.
+  const View whole(decoded);
+  if (whole.size() >= kCDataOpen.size() + kCDataClose.size() && whole.substr(0, kCDataOpen.size()) == kCDataOpen &&
+      whole.substr(whole.size() - kCDataClose.size()) == kCDataClose) {
+    const View packet = whole.substr(kCDataOpen.size(), whole.size() - kCDataOpen.size() - kCDataClose.size());
+    kiln::UTF16String split(kCDataOpen);
+    for (std::size_t i = 0; i < packet.size();) {
+      const std::size_t close = packet.find(kCDataClose, i);
+      if (close == View::npos) {
+        split.append(packet.substr(i));
+        break;
+      }
+      split.append(packet.substr(i, close + 2 - i));
+      split.append(u"]]><![CDATA[>");
+      i = close + kCDataClose.size();
+    }
+    split.append(kCDataClose);
+    return split;
+  }
+  return kiln::UTF16String(plain);
+}
+
+kiln::UTF16String UnescapedAttribute(View plain) {
+  kiln::UTF16String decoded = Decoded(plain);
+  return IsAttributeValue(decoded, u'"') ? decoded : kiln::UTF16String(plain);
+}
+
+}  // namespace
+
+kiln::UTF16String BuildInitInfoDocument(const kiln::UTF16String& extensionID, const kiln::UTF16String& preferences,
+                                        const kiln::UTF16String& application, const kiln::UTF16String& javaBin) {
+  return u"<hostNotification><Id>" + Escaped(extensionID) + u"</Id><preferences directory=\"" +
+         Escaped(preferences) + u"\"/><application directory=\"" + Escaped(application) +
+         u"\"/><java homePath=\"" + Escaped(javaBin) + u"\"/></hostNotification>";
+}
+
+kiln::UTF16String FindExtensionID(const kiln::UTF16String& requestData) {
+  static const kiln::UTF16String kOpen = u"<extensionID>";
+  static const kiln::UTF16String kClose = u"</extensionID>";
+  const std::size_t open = requestData.find(kOpen);
+  const std::size_t close = requestData.find(kClose);
+  if (open == kiln::UTF16String::npos || close == kiln::UTF16String::npos) return {};
+  const std::size_t start = open + kOpen.size();
+  // A closing tag before the opening one encloses nothing.
+  if (close < start) return {};
+  return requestData.substr(start, close - start);
+}
+
+kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain) {
+  const View text(plain);
+  kiln::UTF16String out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != u'<') {
+      const std::size_t end = std::min(text.find(u'<', i), text.size());
+      out.append(UnescapedText(text.substr(i, end - i)));
+      i = end;
+      continue;
+    }
+    // Markup: names are copied as they stand, attribute values reshaped.
+    const std::size_t end = text.find(u'>', i);
+    if (end == View::npos) return plain;  // not a document the encoder wrote
+    std::size_t j = i;
+    while (j < end) {
+      const char16_t c = text[j];
+      if (c == u'"' || c == u'\'') {
+        const std::size_t close = text.find(c, j + 1);
+        if (close == View::npos) return plain;
+        out.push_back(c);
+        const kiln::UTF16String value = UnescapedAttribute(text.substr(j + 1, close - j - 1));
+        out.append(value);
+        out.push_back(c);
+        j = close + 1;
+      } else {
+        out.push_back(c);
+        ++j;
+      }
+    }
+    // A ">" inside an attribute value moved the real end further on.
+    std::size_t tagEnd = text.find(u'>', j);
+    if (tagEnd == View::npos) return plain;
+    out.append(text.substr(j, tagEnd + 1 - j));
+    i = tagEnd + 1;
+  }
+  return out;
+}
+
+}  // namespace AC

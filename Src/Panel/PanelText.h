@@ -1,0 +1,30 @@
+// Texts the panel connector writes by hand or reshapes.
+#pragma once
+
+#include "kiln/KilnString.h"
+
+namespace AC {
+
+// The start-up information document:
+//   <hostNotification><Id>ID</Id><preferences directory="P"/><application directory="A"/><java homePath="J"/></hostNotification>
+// The four values are escaped (& < > " '), so that no value can break the document
+// or add to it; values without those characters stand as they are.
+kiln::UTF16String BuildInitInfoDocument(const kiln::UTF16String& extensionID, const kiln::UTF16String& preferences,
+                                        const kiln::UTF16String& application, const kiln::UTF16String& javaBin);
+
+// The text between the first "<extensionID>" and the first "</extensionID>" of the
+// request, or empty when either is missing (or the closing tag comes first).
+kiln::UTF16String FindExtensionID(const kiln::UTF16String& requestData);
+
+// The unescaped form of a serialised notification, for the panel: every text and
+// attribute value passed once more through DecodeReservedCharacters, as unescaping
+// the whole text would do, so that the XMP packet (written between CDATA markers)
+// arrives as a real CDATA section and escaped metadata arrives escaped once. Where
+// unescaping a value would break the document (a path or name holding "&", "<" or a
+// quote), that value keeps its plain form; a packet holding "]]>" is split over
+// CDATA sections so that it still arrives whole. So the result is the whole-text
+// unescaping wherever that is well-formed, and well-formed for any field content.
+// `plain` must be a document as the message encoder writes it.
+kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain);
+
+}  // namespace AC
