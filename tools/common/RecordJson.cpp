@@ -341,13 +341,28 @@ void FromJson(const Json& json, const std::string& field, Guid& out) {
     throw JsonFieldError(field, "not a GUID: " + Utf8(text));
   }
 }
+
+namespace {
+
+// A 64-bit count; JSON integers beyond it would otherwise wrap to another value
+// (2^63 to the invalid time).
+std::int64_t ReadInt64(const Json& json, const std::string& field, const char* expected) {
+  if (!json.is_number_integer()) throw JsonFieldError(field, expected);
+  if (json.is_number_unsigned() &&
+      json.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throw JsonFieldError(field, "integer out of 64-bit range");
+  }
+  return json.get<std::int64_t>();
+}
+
+}  // namespace
+
 void FromJson(const Json& json, const std::string& field, kilnmedia::TickTime& out) {
   if (json.is_null()) {
     out = kilnmedia::kTime_Invalid;
     return;
   }
-  if (!json.is_number_integer()) throw JsonFieldError(field, "expected an integer tick count or null");
-  out = kilnmedia::TickTime::TicksToTime(json.get<std::int64_t>());
+  out = kilnmedia::TickTime::TicksToTime(ReadInt64(json, field, "expected an integer tick count or null"));
 }
 void FromJson(const Json& json, const std::string& field, std::int32_t& out) {
   if (!json.is_number_integer()) throw JsonFieldError(field, "expected an integer");
@@ -424,8 +439,7 @@ void FromJson(const Json& json, const std::string& field, DK::MediaTimingInfo& o
   for (const auto& [name, value] : json.items()) {
     const std::string path = field + "." + name;
     if (name == "frameRate") {
-      if (!value.is_number_integer()) throw JsonFieldError(path, "expected ticks per frame");
-      out.frameRate = kilnmedia::FrameRate::Create(value.get<std::int64_t>());
+      out.frameRate = kilnmedia::FrameRate::Create(ReadInt64(value, path, "expected ticks per frame"));
     } else if (name == "dropFrame") {
       FromJson(value, path, out.dropFrame);
     } else if (name == "duration") {
