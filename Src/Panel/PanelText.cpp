@@ -20,12 +20,6 @@ kiln::UTF16String Escaped(const kiln::UTF16String& value) {
   return escaped;
 }
 
-kiln::UTF16String Decoded(View text) {
-  kiln::UTF16String decoded;
-  kiln::xml::utils::DecodeReservedCharacters(kiln::UTF16String(text), decoded);
-  return decoded;
-}
-
 bool IsDigit(char16_t c, bool hex) {
   return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
 }
@@ -151,15 +145,21 @@ bool IsAttributeValue(View text, char16_t quote) {
   return true;
 }
 
-kiln::UTF16String UnescapedText(View plain) {
-  kiln::UTF16String decoded = Decoded(plain);
-  if (IsWellFormedContent(decoded)) return decoded;
+// Appends the unescaped form of one text (the content of an element) to out.
+void AppendUnescapedText(View plain, kiln::UTF16String& out) {
+  if (plain.find(u'&') == View::npos) {
+    out.append(plain);  // nothing to unescape
+    return;
+  }
+  const std::size_t mark = out.size();
+  kiln::xml::utils::AppendDecodedReservedCharacters(plain, out);
+  const View decoded = View(out).substr(mark);
+  if (IsWellFormedContent(decoded)) return;
   // A packet written between CDATA markers that itself holds "]]>": each "]]>"
   // inside closes one section and opens the next, so the packet reads back whole.
-  const View whole(decoded);
-  if (whole.size() >= kCDataOpen.size() + kCDataClose.size() && whole.substr(0, kCDataOpen.size()) == kCDataOpen &&
-      whole.substr(whole.size() - kCDataClose.size()) == kCDataClose) {
-    const View packet = whole.substr(kCDataOpen.size(), whole.size() - kCDataOpen.size() - kCDataClose.size());
+  if (decoded.size() >= kCDataOpen.size() + kCDataClose.size() && decoded.substr(0, kCDataOpen.size()) == kCDataOpen &&
+      decoded.substr(decoded.size() - kCDataClose.size()) == kCDataClose) {
+    const View packet = decoded.substr(kCDataOpen.size(), decoded.size() - kCDataOpen.size() - kCDataClose.size());
     kiln::UTF16String split(kCDataOpen);
     for (std::size_t i = 0; i < packet.size();) {
       const std::size_t close = packet.find(kCDataClose, i);
@@ -172,14 +172,21 @@ kiln::UTF16String UnescapedText(View plain) {
       i = close + kCDataClose.size();
     }
     split.append(kCDataClose);
-    return split;
+    out.resize(mark);
+    out.append(split);
+    return;
   }
-  return kiln::UTF16String(plain);
+  out.resize(mark);
+  out.append(plain);
 }
 
-kiln::UTF16String UnescapedAttribute(View plain) {
-  kiln::UTF16String decoded = Decoded(plain);
-  return IsAttributeValue(decoded, u'"') ? decoded : kiln::UTF16String(plain);
+// Appends the unescaped form of one attribute value (between double quotes).
+void AppendUnescapedAttribute(View plain, kiln::UTF16String& out) {
+  const std::size_t mark = out.size();
+  kiln::xml::utils::AppendDecodedReservedCharacters(plain, out);
+  if (IsAttributeValue(View(out).substr(mark), u'"')) return;
+  out.resize(mark);
+  out.append(plain);
 }
 
 }  // namespace
@@ -211,7 +218,7 @@ kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain) {
   while (i < text.size()) {
     if (text[i] != u'<') {
       const std::size_t end = std::min(text.find(u'<', i), text.size());
-      out.append(UnescapedText(text.substr(i, end - i)));
+      AppendUnescapedText(text.substr(i, end - i), out);
       i = end;
       continue;
     }
@@ -225,8 +232,7 @@ kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain) {
         const std::size_t close = text.find(c, j + 1);
         if (close == View::npos) return plain;
         out.push_back(c);
-        const kiln::UTF16String value = UnescapedAttribute(text.substr(j + 1, close - j - 1));
-        out.append(value);
+        AppendUnescapedAttribute(text.substr(j + 1, close - j - 1), out);
         out.push_back(c);
         j = close + 1;
       } else {

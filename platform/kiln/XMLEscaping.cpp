@@ -1,5 +1,6 @@
 #include "kiln/XMLEscaping.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace kiln::xml::utils {
@@ -36,7 +37,11 @@ void EncodeReservedCharacters(const UTF16String& in, UTF16String& out) {
 void DecodeReservedCharacters(const UTF16String& in, UTF16String& out) {
   UTF16String result;
   result.reserve(in.size());
-  const std::u16string_view text(in);
+  AppendDecodedReservedCharacters(in, result);
+  out = std::move(result);
+}
+
+void AppendDecodedReservedCharacters(std::u16string_view text, UTF16String& result) {
   for (std::size_t i = 0; i < text.size();) {
     const Entity* match = nullptr;
     if (text[i] == u'&') {
@@ -48,10 +53,12 @@ void DecodeReservedCharacters(const UTF16String& in, UTF16String& out) {
       result.push_back(match->character);
       i += match->reference.size();
     } else {
-      result.push_back(text[i++]);
+      // Copy up to the next reference candidate in one go.
+      const std::size_t next = std::min(text.find(u'&', i + 1), text.size());
+      result.append(text.substr(i, next - i));
+      i = next;
     }
   }
-  out = std::move(result);
 }
 
 }  // namespace kiln::xml::utils

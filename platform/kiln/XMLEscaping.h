@@ -5,6 +5,8 @@
 // other references included, as it is. Decode(Encode(t)) == t for every text t.
 #pragma once
 
+#include <string_view>
+
 #include "PlatformExport.h"
 #include "kiln/KilnString.h"
 
@@ -12,5 +14,7 @@ namespace kiln::xml::utils {
 
 PLATFORM_API void EncodeReservedCharacters(const UTF16String& in, UTF16String& out);
 PLATFORM_API void DecodeReservedCharacters(const UTF16String& in, UTF16String& out);
+// Decodes in as DecodeReservedCharacters does and appends the result to out.
+PLATFORM_API void AppendDecodedReservedCharacters(std::u16string_view in, UTF16String& out);
 
 }  // namespace kiln::xml::utils

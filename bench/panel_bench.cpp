@@ -1,0 +1,120 @@
+// The browser-panel connector's two paths beside the codec alone, on the same
+// records, for 1 and 100 items. Both sides run alternately in every iteration; the
+// counter "ratio" is connector time over codec time.
+//
+// - Notify/N: NotifyXMPChanged (plain) and NotifySaveAssets (unescaped) with N media
+//   infos, from the call to the UTF-8 payload handed to the extension manager,
+//   beside EncoderACMessage of the same record.
+// - Request/N: an AppendClips panel event with N items, from the ConduitEvent to
+//   the dispatcher call, beside DecodeXMLString of the same text.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "AC/ACMessageDecoder.h"
+#include "AC/ACMessageEncoder.h"
+#include "Deck/Project.h"
+#include "PanexManager/PanexManager.h"
+#include "Panel/GlintLibraryConnector.h"
+#include "ShelfDispatcher/ShelfDispatcher.h"
+#include "kiln/UTFConversion.h"
+
+namespace {
+
+using Guid = kiln::utility::Guid;
+using Clock = std::chrono::steady_clock;
+
+AC::ACMessage MakeRecord(int count) {
+  AC::ACMessage message;
+  message.Set(Guid::CreateUnique(), Guid::CreateUnique(), u"AssetPanel-1");
+  const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" + std::string(1450, 'x') + "</x:xmpmeta>";
+  for (int i = 0; i < count; ++i) {
+    message.assetMediaInfoList.push_back(DK::AssetMediaInfo::CreateMasterClipMediaInfo(
+        Guid::CreateUnique(), u"/media/clip.mxf", u"clip", DK::XMPPacket(new std::string(xmp)), u"a &amp; b", {},
+        {}));
+    message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(
+        DK::kAssetMediaType_MasterClip, u"/media/clip.mxf", Guid::CreateUnique(), {}, {}, u"clip", {},
+        kilnmedia::TickTime::TicksToTime(0), kilnmedia::TickTime::TicksToTime(100), {}, {}, {})));
+  }
+  return message;
+}
+
+struct Panel {
+  Panel() : dispatcher(SHD::CreateIdleShelfDispatcher()), connector(Relay::CreateComponent<AC::GlintLibraryConnector>()) {
+    connector->SetDispatcher(dispatcher.get());
+    PanexManager::SetBrowserID("AssetPanel-1");
+    PanexManager::SetEventSink([this](const std::string&, const std::string& payload) { sent += payload.size(); });
+  }
+  ~Panel() { PanexManager::ResetForTesting(); }
+  Relay::InterfaceRef<SHD::IShelfDispatcher> dispatcher;
+  Relay::InterfaceRef<AC::GlintLibraryConnector> connector;
+  std::size_t sent = 0;
+};
+
+template <class Connector, class Codec>
+void Alternate(benchmark::State& state, Connector connector, Codec codec) {
+  double connectorTime = 0, codecTime = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    connector();
+    const auto t1 = Clock::now();
+    codec();
+    const auto t2 = Clock::now();
+    connectorTime += std::chrono::duration<double>(t1 - t0).count();
+    codecTime += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ratio"] = connectorTime / codecTime;
+}
+
+void BM_NotifyPlain(benchmark::State& state) {
+  const AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)));
+  Panel panel;
+  AC::ACMessage encoded;
+  encoded.Set(record.taskID, record.msgID, u"AssetPanel-1");
+  encoded.assetMediaInfoList = record.assetMediaInfoList;
+  Alternate(
+      state, [&] { panel.connector->NotifyXMPChanged(record.taskID, record.msgID, record.assetMediaInfoList); },
+      [&] { benchmark::DoNotOptimize(AC::ACMessageEncoder::EncoderACMessage(encoded, AC::kNotificationRoot)); });
+}
+BENCHMARK(BM_NotifyPlain)->Arg(1)->Arg(100);
+
+void BM_NotifyUnescaped(benchmark::State& state) {
+  const AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)));
+  Panel panel;
+  AC::ACMessage encoded;
+  encoded.Set(record.taskID, record.msgID, u"AssetPanel-1");
+  encoded.assetMediaInfoList = record.assetMediaInfoList;
+  Alternate(
+      state, [&] { panel.connector->NotifySaveAssets(record.taskID, record.msgID, record.assetMediaInfoList); },
+      [&] { benchmark::DoNotOptimize(AC::ACMessageEncoder::EncoderACMessage(encoded, AC::kNotificationRoot)); });
+}
+BENCHMARK(BM_NotifyUnescaped)->Arg(1)->Arg(100);
+
+void BM_Request(benchmark::State& state) {
+  AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)));
+  record.assetMediaInfoList.clear();
+  const kiln::UTF16String text = AC::ACMessageEncoder::EncoderACMessage(record, AC::kMessageRoot);
+  const PanexManager::ConduitEvent event(u"com.norvik.browser.event.AppendClips", text);
+  Panel panel;
+  Alternate(
+      state, [&] { panel.connector->HandleMessage(event); },
+      [&] {
+        AC::ACMessage decoded;
+        benchmark::DoNotOptimize(AC::ACMessageDecoder::DecodeXMLString(text, decoded));
+      });
+}
+BENCHMARK(BM_Request)->Arg(1)->Arg(100);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  xercesc::XMLPlatformUtils::Initialize();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  DK::QVProject::GetInstance()->ResetForTesting();
+  xercesc::XMLPlatformUtils::Terminate();
+  return 0;
+}
