@@ -2,20 +2,34 @@
 // a person can watch every exchange without the real application.
 //
 //   ac-host run [--pretty] [--seed N] [--workdir DIR] SCENARIO
+//   ac-host decode [FILE|-]
+//   ac-host encode [--root NAME] [FILE|-]
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AC/ACMessageDecoder.h"
+#include "AC/ACMessageEncoder.h"
+#include "Deck/XMLUtilities.h"
+#include "RecordJson.h"
 #include "Scenario.h"
+#include "kiln/UTFConversion.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: ac-host run [--pretty] [--seed N] [--workdir DIR] SCENARIO\n"
-    "  Plays a scenario (JSON Lines) and prints a trace of everything the plug-in did.\n";
+    "         Plays a scenario (JSON Lines) and prints a trace of everything the plug-in did.\n"
+    "       ac-host decode [FILE|-]\n"
+    "         Decodes a message document (UTF-8) and prints the record as JSON.\n"
+    "       ac-host encode [--root NAME] [FILE|-]\n"
+    "         Encodes a record given as JSON and prints the document (root hostNotification).\n";
 
 // Xerces is the host's to initialise, once, before the plug-in runs.
 struct XercesSession {
@@ -58,6 +72,86 @@ int Run(const std::vector<std::string>& args) {
   return AC::tools::RunScenario(scenario, options, std::cout, std::cerr);
 }
 
+// The whole of a file, or of standard input for "-" or no name.
+bool ReadInput(const std::string& name, std::string& bytes) {
+  if (name.empty() || name == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  bytes = buffer.str();
+  return true;
+}
+
+int Decode(const std::vector<std::string>& args) {
+  if (args.size() > 1) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::string bytes;
+  if (!ReadInput(args.empty() ? "-" : args[0], bytes)) {
+    std::cerr << "ac-host: cannot read " << args[0] << '\n';
+    return 2;
+  }
+  XercesSession xerces;
+  const kiln::UTF16String text = kiln::utility::UTF8to16(bytes);
+  AC::ACMessage message;
+  if (!AC::ACMessageDecoder::DecodeXMLString(text, message)) {
+    // Parse once more, only to say why.
+    std::string why = "the document has no root element";
+    {
+      DK::HardenedDOMParser parser(static_cast<std::size_t>(AC::kMaxMessageElementDepth));
+      xercesc::DOMDocument* document = nullptr;
+      DK::XMLUtilities::GetDOMDocument(parser, text, &document, &why);
+    }
+    std::cerr << "ac-host: not a message document: " << why << '\n';
+    return 1;
+  }
+  std::cout << AC::tools::ToJson(message).dump(2, ' ', false, nlohmann::detail::error_handler_t::replace) << '\n';
+  return 0;
+}
+
+int Encode(const std::vector<std::string>& args) {
+  kiln::UTF16String root = AC::kNotificationRoot;
+  std::string file = "-";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      root = kiln::utility::UTF8to16(args[++i]);
+    } else if (file == "-" && (args[i] == "-" || args[i].rfind("--", 0) != 0)) {
+      file = args[i];
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  std::string bytes;
+  if (!ReadInput(file, bytes)) {
+    std::cerr << "ac-host: cannot read " << file << '\n';
+    return 2;
+  }
+  AC::ACMessage message;
+  try {
+    AC::tools::FromJson(AC::tools::Json::parse(bytes), "record", message);
+  } catch (const AC::tools::Json::parse_error& e) {
+    std::cerr << "ac-host: malformed JSON: " << e.what() << '\n';
+    return 2;
+  } catch (const AC::tools::JsonFieldError& e) {
+    std::cerr << "ac-host: field \"" << e.Field() << "\": " << e.Message() << '\n';
+    return 2;
+  }
+  XercesSession xerces;
+  try {
+    std::cout << kiln::utility::UTF16to8(AC::ACMessageEncoder::EncoderACMessage(message, root)) << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "ac-host: cannot encode: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +162,8 @@ int main(int argc, char** argv) {
   }
   try {
     if (args[0] == "run") return Run({args.begin() + 1, args.end()});
+    if (args[0] == "decode") return Decode({args.begin() + 1, args.end()});
+    if (args[0] == "encode") return Encode({args.begin() + 1, args.end()});
   } catch (const std::exception& e) {
     std::cerr << "ac-host: " << e.what() << '\n';
     return 1;

@@ -381,7 +381,7 @@ int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options,
       err << scenarioPath << ":" << number << ": field \"" << e.field << "\": " << e.message << '\n';
       status = 2;
     } catch (const JsonFieldError& e) {
-      err << scenarioPath << ":" << number << ": field \"" << e.Field() << "\": " << e.what() << '\n';
+      err << scenarioPath << ":" << number << ": field \"" << e.Field() << "\": " << e.Message() << '\n';
       status = 2;
     }
   }

@@ -28,11 +28,14 @@ using Json = nlohmann::ordered_json;
 class JsonFieldError : public std::runtime_error {
  public:
   JsonFieldError(const std::string& field, const std::string& what)
-      : std::runtime_error(field + ": " + what), mField(field) {}
+      : std::runtime_error(field + ": " + what), mField(field), mMessage(what) {}
   const std::string& Field() const { return mField; }
+  // What is wrong with the field, without its name.
+  const std::string& Message() const { return mMessage; }
 
  private:
   std::string mField;
+  std::string mMessage;
 };
 
 std::string Utf8(const kiln::UTF16String& text);
