@@ -8,7 +8,7 @@ bash "$root/tools/setup-debian.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build/release" -j "$(nproc)"
 if [ -x "$root/build/release/tools/ac-host" ]; then
-  exec "$root/build/release/tools/ac-host" run --pretty "$root/examples/media-collection-round-trip.jsonl"
+  exec "$root/build/release/tools/ac-host" run --pretty "$root/examples/panel-session.jsonl"
 fi
 echo "Built the plug-in (build/release/libVadurUvizivozed.so) and the host-library stand-ins."
 echo "The reference host ac-host is not part of this build yet; nothing to play."
