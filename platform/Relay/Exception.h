@@ -11,6 +11,9 @@ namespace Relay {
 class PLATFORM_API Exception : public std::exception {
  public:
   explicit Exception(std::string what) : mWhat(std::move(what)) {}
+  // Defined in the foundation library, so that the exceptions' type information
+  // lives there once and a host catches them by type from any module.
+  ~Exception() override;
   const char* what() const noexcept override { return mWhat.c_str(); }
 
  private:
@@ -23,12 +26,14 @@ class PLATFORM_API NullInterfaceException : public Exception {
  public:
   NullInterfaceException() : Exception("Relay: null interface") {}
   explicit NullInterfaceException(std::string what) : Exception(std::move(what)) {}
+  ~NullInterfaceException() override;
 };
 
 // A station name was used that is not registered, or registered twice.
 class PLATFORM_API StationException : public Exception {
  public:
   using Exception::Exception;
+  ~StationException() override;
 };
 
 }  // namespace Relay

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include <xercesc/dom/DOMException.hpp>
+
 #include "AC/AssetConnector.h"
 #include "AC/MediaCollectionMessages.h"
 #include "Deck/Project.h"
@@ -17,6 +19,7 @@
 #include "PanexManager/PanexManager.h"
 #include "Relay/RegistryKey.h"
 #include "Relay/Station.h"
+#include "Relay/StringUtils.h"
 #include "ViewKit/MessageBox.h"
 #include "kiln/Directories.h"
 #include "kiln/UTFConversion.h"
@@ -177,6 +180,11 @@ class Player {
       throw;
     } catch (const std::exception& e) {
       mTrace.Emit(Json{{"trace", "exception"}, {"line", line}, {"what", e.what()}});
+    } catch (const xercesc::DOMException& e) {
+      // The DOM's own errors (an invalid element name, say) are no std::exception.
+      mTrace.Emit(Json{{"trace", "exception"},
+                       {"line", line},
+                       {"what", "DOM error " + std::to_string(e.code) + ": " + Utf8(Relay::MakeString(e.getMessage()))}});
     }
   }
 
