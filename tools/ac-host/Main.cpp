@@ -4,6 +4,7 @@
 //   ac-host run [--pretty] [--seed N] [--workdir DIR] SCENARIO
 //   ac-host decode [FILE|-]
 //   ac-host encode [--root NAME] [FILE|-]
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdlib>
@@ -147,6 +148,11 @@ int Encode(const std::vector<std::string>& args) {
     std::cout << kiln::utility::UTF16to8(AC::ACMessageEncoder::EncoderACMessage(message, root)) << '\n';
   } catch (const std::exception& e) {
     std::cerr << "ac-host: cannot encode: " << e.what() << '\n';
+    return 1;
+  } catch (const xercesc::DOMException& e) {
+    // The DOM's own errors (a name that is no XML name) are no std::exception.
+    std::cerr << "ac-host: cannot encode: DOM error " << e.code << ": "
+              << kiln::utility::UTF16to8(e.getMessage() ? e.getMessage() : u"") << '\n';
     return 1;
   }
   return 0;

@@ -1,0 +1,92 @@
+// ac-host decode and encode: payloads for panel authors, in the record's JSON form.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "HostRunSupport.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(PayloadTools, DecodePrintsTheRecordAsJson) {
+  const Scratch scratch;
+  const fs::path document = scratch.Write(
+      "request.xml",
+      "<browserMessage><taskID ID=\"5b1d9c2e-7a3f-4e8b-9c1d-2e3f4a5b6c7d\"/><allowExit>true</allowExit>"
+      "<fileList><filePath path=\"clips/\xC3\xBC.mxf\"/></fileList></browserMessage>");
+  const HostRun run = RunHost({"decode", document.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json record = Json::parse(run.out);
+  EXPECT_EQ(record["taskID"], "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D");
+  EXPECT_EQ(record["allowExit"], 1);
+  EXPECT_EQ(record["deleteOnDisk"], 0);  // absent flags read as false
+  EXPECT_EQ(record["percentage"], -1);
+  EXPECT_EQ(record["fileList"], Json::array({"clips/\xC3\xBC.mxf"}));
+}
+
+TEST(PayloadTools, DecodeSaysWhyTextDoesNotDecode) {
+  const Scratch scratch;
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"<a><b></a>", "line 1, column"},
+      {"<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", "document type"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = RunHost({"decode", scratch.Write("bad.xml", c.text).string()});
+    EXPECT_EQ(run.status, 1) << c.text;
+    EXPECT_TRUE(run.out.empty()) << c.text;
+    EXPECT_NE(run.err.find("not a message document"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+  }
+}
+
+TEST(PayloadTools, EncodeWritesTheDocumentUnderTheRootAsked) {
+  const Scratch scratch;
+  const fs::path record = scratch.Write(
+      "record.json", R"({"taskID":"5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D","result":"OK","fileList":["x & y"]})");
+  const HostRun plain = RunHost({"encode", record.string()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out,
+            "<hostNotification><taskID ID=\"5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D\"/><fileList><filePath "
+            "path=\"x &amp; y\"/></fileList><result>OK</result></hostNotification>\n");
+  const HostRun rooted = RunHost({"encode", "--root", "browserMessage", record.string()});
+  ASSERT_EQ(rooted.status, 0) << rooted.err;
+  EXPECT_EQ(rooted.out.rfind("<browserMessage>", 0), 0u) << rooted.out;
+}
+
+TEST(PayloadTools, EncodeThenDecodeGivesTheRecordBack) {
+  const Scratch scratch;
+  const std::string text =
+      R"({"browserID":"Panel","taskID":"5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D","assetItemList":[{"AssetGUID":"A0000000-0000-4000-8000-000000000001","AssetMediaType":1,"AssetName":"Caf\u00e9","InPoint":0,"Duration":100}],"percentage":42,"allowExit":1})";
+  const HostRun encoded = RunHost({"encode", scratch.Write("record.json", text).string()});
+  ASSERT_EQ(encoded.status, 0) << encoded.err;
+  const HostRun decoded = RunHost({"decode", scratch.Write("document.xml", encoded.out).string()});
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  const Json record = Json::parse(decoded.out);
+  const Json given = Json::parse(text);
+  EXPECT_EQ(record["browserID"], given["browserID"]);
+  EXPECT_EQ(record["percentage"], 42);
+  EXPECT_EQ(record["allowExit"], 1);
+  ASSERT_EQ(record["assetItemList"].size(), 1u);
+  EXPECT_EQ(record["assetItemList"][0]["AssetName"], "Caf\xC3\xA9");
+  EXPECT_EQ(record["assetItemList"][0]["Duration"], 100);
+}
+
+TEST(PayloadTools, EncodeRefusesBadInput) {
+  const Scratch scratch;
+  const HostRun malformed = RunHost({"encode", scratch.Write("a.json", "{\"result\":").string()});
+  EXPECT_EQ(malformed.status, 2);
+  EXPECT_NE(malformed.err.find("malformed JSON"), std::string::npos) << malformed.err;
+  const HostRun wrongType = RunHost({"encode", scratch.Write("b.json", "{\"result\":5}").string()});
+  EXPECT_EQ(wrongType.status, 2);
+  EXPECT_NE(wrongType.err.find("record.result"), std::string::npos) << wrongType.err;
+  const HostRun badRoot = RunHost({"encode", "--root", "not a name", scratch.Write("c.json", "{}").string()});
+  EXPECT_EQ(badRoot.status, 1);
+  EXPECT_NE(badRoot.err.find("cannot encode"), std::string::npos) << badRoot.err;
+}
+
+}  // namespace
