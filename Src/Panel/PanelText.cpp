@@ -24,8 +24,22 @@ bool IsDigit(char16_t c, bool hex) {
   return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
 }
 
+unsigned DigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return c - u'A' + 10;
+}
+
+// The characters an XML 1.0 document may hold, also by reference.
+bool IsXMLChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // Length of the reference that starts at text[at] ("&amp;", "&#38;", "&#x26;"), or 0
-// when "&" starts none: a document without a DTD knows only these.
+// when "&" starts none: a document without a DTD knows only these, and a character
+// reference must name a character that XML allows ("&#0;" or "&#xD800;" read as
+// text are references to nothing a parser accepts).
 std::size_t ReferenceLength(View text, std::size_t at) {
   for (View name : {View(u"&amp;"), View(u"&lt;"), View(u"&gt;"), View(u"&quot;"), View(u"&apos;")}) {
     if (text.substr(at, name.size()) == name) return name.size();
@@ -35,22 +49,63 @@ std::size_t ReferenceLength(View text, std::size_t at) {
   const bool hex = i < text.size() && text[i] == u'x';
   if (hex) ++i;
   const std::size_t digits = i;
-  while (i < text.size() && IsDigit(text[i], hex)) ++i;
-  return i > digits && i < text.size() && text[i] == u';' ? i + 1 - at : 0;
+  char32_t value = 0;
+  while (i < text.size() && IsDigit(text[i], hex)) {
+    // Past the last character the value can only grow; stop it there so that it
+    // cannot wrap round to an allowed one.
+    if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + DigitValue(text[i]);
+    ++i;
+  }
+  if (i == digits || i >= text.size() || text[i] != u';' || !IsXMLChar(value)) return 0;
+  return i + 1 - at;
 }
 
-bool IsNameChar(char16_t c, bool first) {
-  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c >= 0x80) return true;
-  return !first && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.');
+// XML 1.0 (fifth edition) names, as the host's parser and the panel's read them.
+bool IsNameStartChar(char32_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) {
+  return IsNameStartChar(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 bool IsSpaceChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
-// Length of the name that starts at text[at], or 0.
+// Length of the name that starts at text[at], or 0. A character beyond the basic
+// plane counts by its surrogate pair.
 std::size_t NameLength(View text, std::size_t at) {
   std::size_t i = at;
-  while (i < text.size() && IsNameChar(text[i], i == at)) ++i;
+  while (i < text.size()) {
+    char32_t c = text[i];
+    std::size_t units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      break;
+    }
+    if (!(i == at ? IsNameStartChar(c) : IsNameChar(c))) break;
+    i += units;
+  }
   return i - at;
+}
+
+// Whether a processing instruction may start at text[at] ("<?"): a target that is
+// a name other than "xml" in any letter case, which ends at white space or "?>".
+bool IsProcessingInstructionStart(View text, std::size_t at) {
+  const std::size_t length = NameLength(text, at + 2);
+  if (length == 0) return false;
+  if (length == 3) {
+    const View target = text.substr(at + 2, 3);
+    if ((target[0] | 0x20) == u'x' && (target[1] | 0x20) == u'm' && (target[2] | 0x20) == u'l') return false;
+  }
+  const std::size_t end = at + 2 + length;
+  return end < text.size() && (IsSpaceChar(text[end]) || text.substr(end, 2) == u"?>");
 }
 
 bool IsAttributeValue(View text, char16_t quote);
@@ -72,7 +127,7 @@ bool IsWellFormedContent(View text) {
       i = close + 3;
     } else if (rest.substr(0, 2) == u"<?") {
       const std::size_t close = text.find(u"?>", i + 2);
-      if (close == View::npos || NameLength(text, i + 2) == 0) return false;
+      if (close == View::npos || !IsProcessingInstructionStart(text, i)) return false;
       i = close + 2;
     } else if (rest.substr(0, 2) == u"</") {
       const std::size_t length = NameLength(text, i + 2);
