@@ -200,8 +200,10 @@ bool IsAttributeValue(View text, char16_t quote) {
   return true;
 }
 
-// Appends the unescaped form of one text (the content of an element) to out.
-void AppendUnescapedText(View plain, kiln::UTF16String& out) {
+// Appends the unescaped form of one text (the content of an element) to out. Only
+// the XMP packet (packet true) is written between CDATA markers; in any other text
+// such markers are the field's own characters.
+void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
   if (plain.find(u'&') == View::npos) {
     out.append(plain);  // nothing to unescape
     return;
@@ -212,7 +214,8 @@ void AppendUnescapedText(View plain, kiln::UTF16String& out) {
   if (IsWellFormedContent(decoded)) return;
   // A packet written between CDATA markers that itself holds "]]>": each "]]>"
   // inside closes one section and opens the next, so the packet reads back whole.
-  if (decoded.size() >= kCDataOpen.size() + kCDataClose.size() && decoded.substr(0, kCDataOpen.size()) == kCDataOpen &&
+  if (packet && decoded.size() >= kCDataOpen.size() + kCDataClose.size() &&
+      decoded.substr(0, kCDataOpen.size()) == kCDataOpen &&
       decoded.substr(decoded.size() - kCDataClose.size()) == kCDataClose) {
     const View packet = decoded.substr(kCDataOpen.size(), decoded.size() - kCDataOpen.size() - kCDataClose.size());
     kiln::UTF16String split(kCDataOpen);
@@ -270,16 +273,22 @@ kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain) {
   kiln::UTF16String out;
   out.reserve(text.size());
   std::size_t i = 0;
+  // The last two tags: the packet is the text of <xmp> right after <fileMetadata>.
+  View parentTag;
+  View lastTag;
   while (i < text.size()) {
     if (text[i] != u'<') {
       const std::size_t end = std::min(text.find(u'<', i), text.size());
-      AppendUnescapedText(text.substr(i, end - i), out);
+      const bool packet = parentTag == u"<fileMetadata>" && lastTag == u"<xmp>";
+      AppendUnescapedText(text.substr(i, end - i), packet, out);
       i = end;
       continue;
     }
     // Markup: names are copied as they stand, attribute values reshaped.
     const std::size_t end = text.find(u'>', i);
     if (end == View::npos) return plain;  // not a document the encoder wrote
+    parentTag = lastTag;
+    lastTag = text.substr(i, end + 1 - i);
     std::size_t j = i;
     while (j < end) {
       const char16_t c = text[j];
