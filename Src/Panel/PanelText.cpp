@@ -211,21 +211,23 @@ void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
   const std::size_t mark = out.size();
   kiln::xml::utils::AppendDecodedReservedCharacters(plain, out);
   const View decoded = View(out).substr(mark);
-  if (IsWellFormedContent(decoded)) return;
-  // A packet written between CDATA markers that itself holds "]]>": each "]]>"
-  // inside closes one section and opens the next, so the packet reads back whole.
+  // The packet becomes a real CDATA section. When it holds "]]>" itself, each one
+  // closes a section and opens the next, so that the sections read back as the
+  // whole packet: unescaped as it stands, such a packet is either malformed or,
+  // where its "]]>" and "<![CDATA[" happen to pair up, read as less than it is.
   if (packet && decoded.size() >= kCDataOpen.size() + kCDataClose.size() &&
       decoded.substr(0, kCDataOpen.size()) == kCDataOpen &&
       decoded.substr(decoded.size() - kCDataClose.size()) == kCDataClose) {
-    const View packet = decoded.substr(kCDataOpen.size(), decoded.size() - kCDataOpen.size() - kCDataClose.size());
+    const View inner = decoded.substr(kCDataOpen.size(), decoded.size() - kCDataOpen.size() - kCDataClose.size());
+    if (inner.find(kCDataClose) == View::npos) return;
     kiln::UTF16String split(kCDataOpen);
-    for (std::size_t i = 0; i < packet.size();) {
-      const std::size_t close = packet.find(kCDataClose, i);
+    for (std::size_t i = 0; i < inner.size();) {
+      const std::size_t close = inner.find(kCDataClose, i);
       if (close == View::npos) {
-        split.append(packet.substr(i));
+        split.append(inner.substr(i));
         break;
       }
-      split.append(packet.substr(i, close + 2 - i));
+      split.append(inner.substr(i, close + 2 - i));
       split.append(u"]]><![CDATA[>");
       i = close + kCDataClose.size();
     }
@@ -234,6 +236,7 @@ void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
     out.append(split);
     return;
   }
+  if (IsWellFormedContent(decoded)) return;
   out.resize(mark);
   out.append(plain);
 }
