@@ -1,5 +1,7 @@
 #include "kiln/UTFConversion.h"
 
+#include <algorithm>
+
 namespace kiln::utility {
 namespace {
 
@@ -47,8 +49,13 @@ UTF16String UTF8to16(std::string_view text) {
   while (p < end) {
     const unsigned char b0 = *p;
     if (b0 < 0x80) {
-      out.push_back(b0);
-      ++p;
+      // Runs of ASCII, the common case, go in one step.
+      const auto* run = p;
+      while (run < end && *run < 0x80) ++run;
+      const std::size_t at = out.size();
+      out.resize(at + static_cast<std::size_t>(run - p));
+      std::copy(p, run, out.begin() + static_cast<std::ptrdiff_t>(at));
+      p = run;
       continue;
     }
     int length = 0;
@@ -96,7 +103,13 @@ std::string UTF16to8(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
+      // Runs of ASCII, the common case, go in one step.
+      std::size_t run = i;
+      while (run < text.size() && text[run] < 0x80) ++run;
+      const std::size_t at = out.size();
+      out.resize(at + (run - i));
+      for (std::size_t k = i; k < run; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+      i = run - 1;
     } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       AppendUTF8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
