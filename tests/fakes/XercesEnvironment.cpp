@@ -1,5 +1,6 @@
-// Xerces-C is the host's to initialise: the connector builds a timing document
-// when XMP has been read, so this executable starts it once, as the host does.
+// Xerces-C is the host's to initialise: every test executable starts it once for the
+// whole run, as the host does at start, before the plug-in builds or reads a
+// document.
 #include <gtest/gtest.h>
 
 #include <xercesc/util/PlatformUtils.hpp>
