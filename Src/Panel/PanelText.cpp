@@ -243,6 +243,10 @@ void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
 
 // Appends the unescaped form of one attribute value (between double quotes).
 void AppendUnescapedAttribute(View plain, kiln::UTF16String& out) {
+  if (plain.find(u'&') == View::npos) {
+    out.append(plain);  // nothing to unescape
+    return;
+  }
   const std::size_t mark = out.size();
   kiln::xml::utils::AppendDecodedReservedCharacters(plain, out);
   if (IsAttributeValue(View(out).substr(mark), u'"')) return;
@@ -294,18 +298,20 @@ kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain) {
     lastTag = text.substr(i, end + 1 - i);
     std::size_t j = i;
     while (j < end) {
-      const char16_t c = text[j];
-      if (c == u'"' || c == u'\'') {
-        const std::size_t close = text.find(c, j + 1);
-        if (close == View::npos) return plain;
-        out.push_back(c);
-        AppendUnescapedAttribute(text.substr(j + 1, close - j - 1), out);
-        out.push_back(c);
-        j = close + 1;
-      } else {
-        out.push_back(c);
-        ++j;
+      const std::size_t quote = text.find_first_of(u"\"'", j);
+      if (quote == View::npos || quote >= end) {
+        out.append(text.substr(j, end - j));
+        j = end;
+        break;
       }
+      out.append(text.substr(j, quote - j));
+      const char16_t c = text[quote];
+      const std::size_t close = text.find(c, quote + 1);
+      if (close == View::npos) return plain;
+      out.push_back(c);
+      AppendUnescapedAttribute(text.substr(quote + 1, close - quote - 1), out);
+      out.push_back(c);
+      j = close + 1;
     }
     // A ">" inside an attribute value moved the real end further on.
     std::size_t tagEnd = text.find(u'>', j);
