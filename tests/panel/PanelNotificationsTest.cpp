@@ -592,6 +592,19 @@ TEST_F(NotificationTest, ARoughCutFileWithADeclarationArrivesWellFormed) {
   EXPECT_EQ(TextContent(Child(parsed.Root(), "result")), "OK");
 }
 
+// A read that produced no packet at all still reports, with an empty packet.
+TEST_F(NotificationTest, AReadWithoutAPacketReportsAnEmptyOne) {
+  Notifier().NotifyReadXMPFromDiskFinished(kTask, kMsg, kFailure, u"clips/a.mxf", kInfo, Timing(), DK::XMPPacket(), u"",
+                                           u"", kTaskItem);
+  ASSERT_EQ(mEvents.size(), 1u);
+  Parsed parsed(mEvents[0].payload);
+  ASSERT_TRUE(parsed.Ok()) << parsed.Why();
+  const auto* info = Child(Child(parsed.Root(), "assetMediaInfoList"), "assetMediaInfo");
+  EXPECT_EQ(Attribute(Child(info, "filePath"), "path"), "clips/a.mxf");
+  EXPECT_EQ(TextContent(Child(Child(info, "fileMetadata"), "xmp")), "");
+  EXPECT_EQ(TextContent(Child(parsed.Root(), "result")), "ERROR");
+}
+
 // In the unescaped form the packet is a real CDATA section and the media info's
 // metadata carries one level of escaping; in the plain form the packet's markers
 // are escaped text.
