@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kiln/TextScan.h"
 #include "kiln/XMLEscaping.h"
 
 namespace AC {
@@ -204,12 +205,14 @@ bool IsAttributeValue(View text, char16_t quote) {
 // the XMP packet (packet true) is written between CDATA markers; in any other text
 // such markers are the field's own characters.
 void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
-  if (plain.find(u'&') == View::npos) {
+  const std::size_t firstReference = kiln::Find(plain, 0, u'&');
+  if (firstReference == View::npos) {
     out.append(plain);  // nothing to unescape
     return;
   }
   const std::size_t mark = out.size();
-  kiln::xml::utils::AppendDecodedReservedCharacters(plain, out);
+  out.append(plain.substr(0, firstReference));
+  kiln::xml::utils::AppendDecodedReservedCharacters(plain.substr(firstReference), out);
   const View decoded = View(out).substr(mark);
   // The packet becomes a real CDATA section. When it holds "]]>" itself, each one
   // closes a section and opens the next, so that the sections read back as the
@@ -219,7 +222,7 @@ void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
       decoded.substr(0, kCDataOpen.size()) == kCDataOpen &&
       decoded.substr(decoded.size() - kCDataClose.size()) == kCDataClose) {
     const View inner = decoded.substr(kCDataOpen.size(), decoded.size() - kCDataOpen.size() - kCDataClose.size());
-    if (inner.find(kCDataClose) == View::npos) return;
+    if (kiln::Find(inner, 0, kCDataClose) == View::npos) return;
     kiln::UTF16String split(kCDataOpen);
     for (std::size_t i = 0; i < inner.size();) {
       const std::size_t close = inner.find(kCDataClose, i);
@@ -285,7 +288,7 @@ kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain) {
   View lastTag;
   while (i < text.size()) {
     if (text[i] != u'<') {
-      const std::size_t end = std::min(text.find(u'<', i), text.size());
+      const std::size_t end = std::min(kiln::Find(text, i, u'<'), text.size());
       const bool packet = parentTag == u"<fileMetadata>" && lastTag == u"<xmp>";
       AppendUnescapedText(text.substr(i, end - i), packet, out);
       i = end;

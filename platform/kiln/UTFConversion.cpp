@@ -1,6 +1,8 @@
 #include "kiln/UTFConversion.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace kiln::utility {
 namespace {
@@ -51,6 +53,11 @@ UTF16String UTF8to16(std::string_view text) {
     if (b0 < 0x80) {
       // Runs of ASCII, the common case, go in one step.
       const auto* run = p;
+      for (; end - run >= 8; run += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, run, sizeof word);
+        if (word & 0x8080808080808080ULL) break;
+      }
       while (run < end && *run < 0x80) ++run;
       const std::size_t at = out.size();
       out.resize(at + static_cast<std::size_t>(run - p));
@@ -103,8 +110,14 @@ std::string UTF16to8(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (u < 0x80) {
-      // Runs of ASCII, the common case, go in one step.
+      // Runs of ASCII, the common case, go in one step; the run is measured four
+      // code units at a time.
       std::size_t run = i;
+      for (; run + 4 <= text.size(); run += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + run, sizeof word);
+        if (word & 0xFF80FF80FF80FF80ULL) break;
+      }
       while (run < text.size() && text[run] < 0x80) ++run;
       const std::size_t at = out.size();
       out.resize(at + (run - i));

@@ -1,5 +1,7 @@
 #include "kiln/XMLEscaping.h"
 
+#include "kiln/TextScan.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -54,7 +56,7 @@ void AppendDecodedReservedCharacters(std::u16string_view text, UTF16String& resu
       i += match->reference.size();
     } else {
       // Copy up to the next reference candidate in one go.
-      const std::size_t next = std::min(text.find(u'&', i + 1), text.size());
+      const std::size_t next = std::min(kiln::Find(text, i + 1, u'&'), text.size());
       result.append(text.substr(i, next - i));
       i = next;
     }
