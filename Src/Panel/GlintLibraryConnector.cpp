@@ -152,9 +152,10 @@ bool sNoJREMessageShown = false;
 enum class Form { kPlain, kUnescaped };
 
 void Dispatch(const EventName& event, const ACMessage& message, Form form) {
-  String text = ACMessageEncoder::EncoderACMessage(message, kNotificationRoot);
-  if (form == Form::kUnescaped) text = UnescapeForPanel(text);
-  PanexManager::DispatchApplicationEvent(kiln::utility::UTF16to8(event.name), kiln::utility::UTF16to8(text));
+  const String text = ACMessageEncoder::EncoderACMessage(message, kNotificationRoot);
+  PanexManager::DispatchApplicationEvent(
+      kiln::utility::UTF16to8(event.name),
+      form == Form::kUnescaped ? UnescapeForPanelAsUTF8(text) : kiln::utility::UTF16to8(text));
 }
 
 String CurrentBrowserID() { return kiln::utility::UTF8to16(PanexManager::GetBrowserID()); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kiln/TextScan.h"
+#include "kiln/UTFConversion.h"
 #include "kiln/XMLEscaping.h"
 
 namespace AC {
@@ -204,16 +205,32 @@ bool IsAttributeValue(View text, char16_t quote) {
 // Appends the unescaped form of one text (the content of an element) to out. Only
 // the XMP packet (packet true) is written between CDATA markers; in any other text
 // such markers are the field's own characters.
-void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
+// Where the unescaped form goes: UTF-16 text, or the UTF-8 bytes the panel gets,
+// converted as they are appended so that the document is walked once. Decoded
+// values are checked in a scratch buffer before they are appended.
+struct UTF16Output {
+  kiln::UTF16String text;
+  kiln::UTF16String scratch;
+  void Append(View part) { text.append(part); }
+};
+struct UTF8Output {
+  std::string text;
+  kiln::UTF16String scratch;
+  void Append(View part) { kiln::utility::AppendUTF16to8(part, text); }
+};
+
+// Appends the unescaped form of one text (the content of an element).
+template <class Output>
+void AppendUnescapedText(View plain, bool packet, Output& out) {
   const std::size_t firstReference = kiln::Find(plain, 0, u'&');
   if (firstReference == View::npos) {
-    out.append(plain);  // nothing to unescape
+    out.Append(plain);  // nothing to unescape
     return;
   }
-  const std::size_t mark = out.size();
-  out.append(plain.substr(0, firstReference));
-  kiln::xml::utils::AppendDecodedReservedCharacters(plain.substr(firstReference), out);
-  const View decoded = View(out).substr(mark);
+  kiln::UTF16String& scratch = out.scratch;
+  scratch.assign(plain.substr(0, firstReference));
+  kiln::xml::utils::AppendDecodedReservedCharacters(plain.substr(firstReference), scratch);
+  const View decoded(scratch);
   // The packet becomes a real CDATA section. When it holds "]]>" itself, each one
   // closes a section and opens the next, so that the sections read back as the
   // whole packet: unescaped as it stands, such a packet is either malformed or,
@@ -222,7 +239,10 @@ void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
       decoded.substr(0, kCDataOpen.size()) == kCDataOpen &&
       decoded.substr(decoded.size() - kCDataClose.size()) == kCDataClose) {
     const View inner = decoded.substr(kCDataOpen.size(), decoded.size() - kCDataOpen.size() - kCDataClose.size());
-    if (kiln::Find(inner, 0, kCDataClose) == View::npos) return;
+    if (kiln::Find(inner, 0, kCDataClose) == View::npos) {
+      out.Append(decoded);
+      return;
+    }
     kiln::UTF16String split(kCDataOpen);
     for (std::size_t i = 0; i < inner.size();) {
       const std::size_t close = inner.find(kCDataClose, i);
@@ -235,26 +255,69 @@ void AppendUnescapedText(View plain, bool packet, kiln::UTF16String& out) {
       i = close + kCDataClose.size();
     }
     split.append(kCDataClose);
-    out.resize(mark);
-    out.append(split);
+    out.Append(split);
     return;
   }
-  if (IsWellFormedContent(decoded)) return;
-  out.resize(mark);
-  out.append(plain);
+  out.Append(IsWellFormedContent(decoded) ? decoded : plain);
 }
 
 // Appends the unescaped form of one attribute value (between double quotes).
-void AppendUnescapedAttribute(View plain, kiln::UTF16String& out) {
-  if (plain.find(u'&') == View::npos) {
-    out.append(plain);  // nothing to unescape
+template <class Output>
+void AppendUnescapedAttribute(View plain, Output& out) {
+  if (kiln::Find(plain, 0, u'&') == View::npos) {
+    out.Append(plain);  // nothing to unescape
     return;
   }
-  const std::size_t mark = out.size();
-  kiln::xml::utils::AppendDecodedReservedCharacters(plain, out);
-  if (IsAttributeValue(View(out).substr(mark), u'"')) return;
-  out.resize(mark);
-  out.append(plain);
+  kiln::UTF16String& scratch = out.scratch;
+  scratch.clear();
+  kiln::xml::utils::AppendDecodedReservedCharacters(plain, scratch);
+  out.Append(IsAttributeValue(scratch, u'"') ? View(scratch) : plain);
+}
+
+// The unescaped form into out; false when plain is not a document as the encoder
+// writes it.
+template <class Output>
+bool Unescape(View text, Output& out) {
+  out.text.reserve(text.size());
+  std::size_t i = 0;
+  // The last two tags: the packet is the text of <xmp> right after <fileMetadata>.
+  View parentTag;
+  View lastTag;
+  while (i < text.size()) {
+    if (text[i] != u'<') {
+      const std::size_t end = std::min(kiln::Find(text, i, u'<'), text.size());
+      const bool packet = parentTag == u"<fileMetadata>" && lastTag == u"<xmp>";
+      AppendUnescapedText(text.substr(i, end - i), packet, out);
+      i = end;
+      continue;
+    }
+    // Markup: names are copied as they stand, attribute values reshaped.
+    const std::size_t end = text.find(u'>', i);
+    if (end == View::npos) return false;
+    parentTag = lastTag;
+    lastTag = text.substr(i, end + 1 - i);
+    std::size_t j = i;
+    while (j < end) {
+      const std::size_t quote = text.find_first_of(u"\"'", j);
+      if (quote == View::npos || quote >= end) {
+        out.Append(text.substr(j, end - j));
+        j = end;
+        break;
+      }
+      const std::size_t close = text.find(text[quote], quote + 1);
+      if (close == View::npos) return false;
+      out.Append(text.substr(j, quote + 1 - j));
+      AppendUnescapedAttribute(text.substr(quote + 1, close - quote - 1), out);
+      out.Append(text.substr(close, 1));
+      j = close + 1;
+    }
+    // A ">" inside an attribute value moved the real end further on.
+    const std::size_t tagEnd = text.find(u'>', j);
+    if (tagEnd == View::npos) return false;
+    out.Append(text.substr(j, tagEnd + 1 - j));
+    i = tagEnd + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -279,50 +342,13 @@ kiln::UTF16String FindExtensionID(const kiln::UTF16String& requestData) {
 }
 
 kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain) {
-  const View text(plain);
-  kiln::UTF16String out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  // The last two tags: the packet is the text of <xmp> right after <fileMetadata>.
-  View parentTag;
-  View lastTag;
-  while (i < text.size()) {
-    if (text[i] != u'<') {
-      const std::size_t end = std::min(kiln::Find(text, i, u'<'), text.size());
-      const bool packet = parentTag == u"<fileMetadata>" && lastTag == u"<xmp>";
-      AppendUnescapedText(text.substr(i, end - i), packet, out);
-      i = end;
-      continue;
-    }
-    // Markup: names are copied as they stand, attribute values reshaped.
-    const std::size_t end = text.find(u'>', i);
-    if (end == View::npos) return plain;  // not a document the encoder wrote
-    parentTag = lastTag;
-    lastTag = text.substr(i, end + 1 - i);
-    std::size_t j = i;
-    while (j < end) {
-      const std::size_t quote = text.find_first_of(u"\"'", j);
-      if (quote == View::npos || quote >= end) {
-        out.append(text.substr(j, end - j));
-        j = end;
-        break;
-      }
-      out.append(text.substr(j, quote - j));
-      const char16_t c = text[quote];
-      const std::size_t close = text.find(c, quote + 1);
-      if (close == View::npos) return plain;
-      out.push_back(c);
-      AppendUnescapedAttribute(text.substr(quote + 1, close - quote - 1), out);
-      out.push_back(c);
-      j = close + 1;
-    }
-    // A ">" inside an attribute value moved the real end further on.
-    std::size_t tagEnd = text.find(u'>', j);
-    if (tagEnd == View::npos) return plain;
-    out.append(text.substr(j, tagEnd + 1 - j));
-    i = tagEnd + 1;
-  }
-  return out;
+  UTF16Output out;
+  return Unescape(plain, out) ? std::move(out.text) : plain;
+}
+
+std::string UnescapeForPanelAsUTF8(const kiln::UTF16String& plain) {
+  UTF8Output out;
+  return Unescape(plain, out) ? std::move(out.text) : kiln::utility::UTF16to8(plain);
 }
 
 }  // namespace AC

@@ -1,6 +1,8 @@
 // Texts the panel connector writes by hand or reshapes.
 #pragma once
 
+#include <string>
+
 #include "kiln/KilnString.h"
 
 namespace AC {
@@ -26,5 +28,7 @@ kiln::UTF16String FindExtensionID(const kiln::UTF16String& requestData);
 // unescaping wherever that is well-formed, and well-formed for any field content.
 // `plain` must be a document as the message encoder writes it.
 kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain);
+// The same, as the UTF-8 bytes the panel is sent.
+std::string UnescapeForPanelAsUTF8(const kiln::UTF16String& plain);
 
 }  // namespace AC

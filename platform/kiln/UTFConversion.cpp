@@ -107,6 +107,11 @@ UTF16String UTF8to16(std::string_view text) {
 std::string UTF16to8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendUTF16to8(text, out);
+  return out;
+}
+
+void AppendUTF16to8(std::u16string_view text, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (u < 0x80) {
@@ -132,7 +137,6 @@ std::string UTF16to8(std::u16string_view text) {
       AppendUTF8(out, u);
     }
   }
-  return out;
 }
 
 }  // namespace kiln::utility

@@ -17,6 +17,8 @@ namespace kiln::utility {
 // non-ASCII byte is never lost silently.
 PLATFORM_API UTF16String AsciiToUTF16(std::string_view text);
 PLATFORM_API std::string UTF16to8(std::u16string_view text);
+// Converts as UTF16to8 does and appends the result to out.
+PLATFORM_API void AppendUTF16to8(std::u16string_view text, std::string& out);
 PLATFORM_API UTF16String UTF8to16(std::string_view text);
 
 }  // namespace kiln::utility
