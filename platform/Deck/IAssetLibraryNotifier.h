@@ -18,6 +18,52 @@
 #include "kiln/KilnString.h"
 #include "kilnmedia/TickTime.h"
 
+// The 39 operations in slot order, as X(name, (parameters)), so that the interface
+// and every implementation declare them from one list.
+#define DK_ASSET_LIBRARY_NOTIFIER_OPERATIONS(X) \
+  X(NotifyIngestStarted, (const Guid& taskID)) \
+  X(NotifyIngestFinished, (const Guid& taskID)) \
+  X(NotifyIngestCancelled, (const Guid& taskID)) \
+  X(NotifyIngestPaused, (const DK::GuidList& taskIDs)) \
+  X(NotifyIngestResumed, (const DK::GuidList& taskIDs)) \
+  X(NotifyImportItemsReady, (const Guid& taskID, const Guid& taskItemID, const DK::IngestItemList& items, const AC::CustomMetadataInfo& customMetadata)) \
+  X(NotifyReadXMPFromDiskFinished, (const Guid& taskID, const Guid& msgID, Status result, const String& mediaPath, const Guid& mediaInfoGUID, const DK::MediaTimingInfo& timing, DK::XMPPacket xmp, const String& createTime, const String& lastModifyTime, const Guid& taskItemID)) \
+  X(NotifyRequestThumbnailFinished, (const Guid& taskID, const Guid& msgID, Status result, const String& clipPath, const Guid& assetGUID, const Time& startTime, const String& thumbnailPath, const Guid& taskItemID)) \
+  X(NotifyOpenLoggingClipFinished, (const Guid& taskID, const Guid& msgID, boost::shared_ptr<DK::ActionResult> actionResult, Status result)) \
+  X(NotifyOpenRoughCutFinished, (const Guid& taskID, const Guid& msgID, boost::shared_ptr<DK::ActionResult> actionResult, Status result)) \
+  X(NotifyAssetItemsClosed, (const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items)) \
+  X(NotifyAssetItemsOpened, (const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items)) \
+  X(NotifyCreateRoughCutFinished, (const Guid& taskID, const Guid& msgID, Status result, const String& errorText, const String& fileContent, const DK::AssetMediaInfoList& mediaInfos)) \
+  X(NotifySaveAssets, (const Guid& taskID, const Guid& msgID, const DK::AssetMediaInfoList& mediaInfos)) \
+  X(NotifySaveAsset, (const Guid& taskID, const Guid& msgID, const ItemPtr& item, const MediaInfoPtr& mediaInfo)) \
+  X(NotifyTriggerSaveAssetsFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::AssetMediaInfoList& mediaInfos)) \
+  X(NotifyTriggerSaveAssetFinished, (const Guid& taskID, const Guid& msgID, Status result, const ItemPtr& item, const MediaInfoPtr& mediaInfo)) \
+  X(NotifyWriteXMPToDiskFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyXMPFileTimeChanged, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyWriteRoughCutToDiskFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyAppendClipsFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifySendToSplicerFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyDeleteAssetsFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyCloseAssetsFinished, (const Guid& taskID, const Guid& msgID, Status result, const String& errorText)) \
+  X(NotifyAssetDirtyStateChanged, (const Guid& taskID, const Guid& msgID, const ItemPtr& item, bool dirty)) \
+  X(NotifyAppExit, (const Guid& taskID, const Guid& msgID)) \
+  X(NotifyLibraryUnload, (const Guid& taskID, const Guid& msgID)) \
+  X(NotifyExportFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyReadRoughCutFromDiskFinished, (const Guid& taskID, const Guid& msgID, Status result, const String& roughCutPath, const Guid& roughCutGUID, const DK::RoughCutClipList& clips, const Guid& taskItemID)) \
+  X(NotifyAssetMediaInfoState, (const Guid& taskID, const Guid& msgID, const MediaInfoPtr& mediaInfo, Status result)) \
+  X(NotifyCreateRoughCut, (const Guid& taskID, const Guid& msgID)) \
+  X(NotifyAppendToRoughCut, (const Guid& taskID, const Guid& msgID)) \
+  X(NotifySelectAssetsFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyRegisterMonitorXMPFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyUnregisterMonitorXMPFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyRefreshXMPFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyXMPChanged, (const Guid& taskID, const Guid& msgID, const DK::AssetMediaInfoList& mediaInfos)) \
+  X(NotifyReSyncAssetFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::ActionResultList& results)) \
+  X(NotifyUpdateXMPWithCustomDataFinished, (const Guid& taskID, const Guid& msgID, Status result, const DK::AssetMediaInfoList& mediaInfos))
+
+#define DK_DECLARE_NOTIFIER_OPERATION(Name, Parameters) virtual void Name Parameters = 0;
+#define DK_OVERRIDE_NOTIFIER_OPERATION(Name, Parameters) void Name Parameters override;
+
 namespace DK {
 
 class IAssetLibraryNotifier : public RelayUnknown {
@@ -34,77 +80,7 @@ class IAssetLibraryNotifier : public RelayUnknown {
     return sIID;
   }
 
-  virtual void NotifyIngestStarted(const Guid& taskID) = 0;
-  virtual void NotifyIngestFinished(const Guid& taskID) = 0;
-  virtual void NotifyIngestCancelled(const Guid& taskID) = 0;
-  virtual void NotifyIngestPaused(const GuidList& taskIDs) = 0;
-  virtual void NotifyIngestResumed(const GuidList& taskIDs) = 0;
-  virtual void NotifyImportItemsReady(const Guid& taskID, const Guid& taskItemID, const IngestItemList& items,
-                                      const AC::CustomMetadataInfo& customMetadata) = 0;
-  virtual void NotifyReadXMPFromDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                             const String& mediaPath, const Guid& mediaInfoGUID,
-                                             const MediaTimingInfo& timing, XMPPacket xmp,
-                                             const String& createTime, const String& lastModifyTime,
-                                             const Guid& taskItemID) = 0;
-  virtual void NotifyRequestThumbnailFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                              const String& clipPath, const Guid& assetGUID, const Time& startTime,
-                                              const String& thumbnailPath, const Guid& taskItemID) = 0;
-  virtual void NotifyOpenLoggingClipFinished(const Guid& taskID, const Guid& msgID,
-                                             boost::shared_ptr<ActionResult> actionResult, Status result) = 0;
-  virtual void NotifyOpenRoughCutFinished(const Guid& taskID, const Guid& msgID,
-                                          boost::shared_ptr<ActionResult> actionResult, Status result) = 0;
-  virtual void NotifyAssetItemsClosed(const Guid& taskID, const Guid& msgID, const AssetItemList& items) = 0;
-  virtual void NotifyAssetItemsOpened(const Guid& taskID, const Guid& msgID, const AssetItemList& items) = 0;
-  virtual void NotifyCreateRoughCutFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                            const String& errorText, const String& fileContent,
-                                            const AssetMediaInfoList& mediaInfos) = 0;
-  virtual void NotifySaveAssets(const Guid& taskID, const Guid& msgID, const AssetMediaInfoList& mediaInfos) = 0;
-  virtual void NotifySaveAsset(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
-                               const MediaInfoPtr& mediaInfo) = 0;
-  virtual void NotifyTriggerSaveAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                               const AssetMediaInfoList& mediaInfos) = 0;
-  virtual void NotifyTriggerSaveAssetFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                              const ItemPtr& item, const MediaInfoPtr& mediaInfo) = 0;
-  virtual void NotifyWriteXMPToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                            const ActionResultList& results) = 0;
-  virtual void NotifyXMPFileTimeChanged(const Guid& taskID, const Guid& msgID, Status result,
-                                        const ActionResultList& results) = 0;
-  virtual void NotifyWriteRoughCutToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                                 const ActionResultList& results) = 0;
-  virtual void NotifyAppendClipsFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                         const ActionResultList& results) = 0;
-  virtual void NotifySendToSplicerFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                           const ActionResultList& results) = 0;
-  virtual void NotifyDeleteAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                          const ActionResultList& results) = 0;
-  virtual void NotifyCloseAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                         const String& errorText) = 0;
-  virtual void NotifyAssetDirtyStateChanged(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
-                                            bool dirty) = 0;
-  virtual void NotifyAppExit(const Guid& taskID, const Guid& msgID) = 0;
-  virtual void NotifyLibraryUnload(const Guid& taskID, const Guid& msgID) = 0;
-  virtual void NotifyExportFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                    const ActionResultList& results) = 0;
-  virtual void NotifyReadRoughCutFromDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                                  const String& roughCutPath, const Guid& roughCutGUID,
-                                                  const RoughCutClipList& clips, const Guid& taskItemID) = 0;
-  virtual void NotifyAssetMediaInfoState(const Guid& taskID, const Guid& msgID, const MediaInfoPtr& mediaInfo,
-                                         Status result) = 0;
-  virtual void NotifyCreateRoughCut(const Guid& taskID, const Guid& msgID) = 0;
-  virtual void NotifyAppendToRoughCut(const Guid& taskID, const Guid& msgID) = 0;
-  virtual void NotifySelectAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                          const ActionResultList& results) = 0;
-  virtual void NotifyRegisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                                const ActionResultList& results) = 0;
-  virtual void NotifyUnregisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                                  const ActionResultList& results) = 0;
-  virtual void NotifyRefreshXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                        const ActionResultList& results) = 0;
-  virtual void NotifyXMPChanged(const Guid& taskID, const Guid& msgID, const AssetMediaInfoList& mediaInfos) = 0;
-  virtual void NotifyReSyncAssetFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                         const ActionResultList& results) = 0;
-  virtual void NotifyUpdateXMPWithCustomDataFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                                     const AssetMediaInfoList& mediaInfos) = 0;
+  DK_ASSET_LIBRARY_NOTIFIER_OPERATIONS(DK_DECLARE_NOTIFIER_OPERATION)
 };
 
 }  // namespace DK
