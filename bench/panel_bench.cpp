@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 AC::ACMessage MakeRecord(int count) {
   AC::ACMessage message;
   message.Set(Guid::CreateUnique(), Guid::CreateUnique(), u"AssetPanel-1");
-  const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" + std::string(1450, 'x') + "</x:xmpmeta>";
+  const std::string xmp = "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">" + std::string(1450, 'x') + "</x:xmpmeta>";
   for (int i = 0; i < count; ++i) {
     message.assetMediaInfoList.push_back(DK::AssetMediaInfo::CreateMasterClipMediaInfo(
         Guid::CreateUnique(), u"/media/clip.mxf", u"clip", DK::XMPPacket(new std::string(xmp)), u"a &amp; b", {},

@@ -28,7 +28,7 @@ const std::string kBrowserNow = "panel-\xC3\xA9-1";
 // recognisable; the XMP packet and the metadata hold characters that the two forms
 // write differently.
 struct Samples {
-  DK::XMPPacket xmp{new std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF a=\"1 &amp; 2\"/></x:xmpmeta>")};
+  DK::XMPPacket xmp{new std::string("<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\"><rdf:RDF a=\"1 &amp; 2\"/></x:xmpmeta>")};
   DK::AssetMediaInfoList infos;
   DK::AssetItemList items;
   DK::ActionResultList results;
@@ -615,7 +615,7 @@ TEST_F(NotificationTest, TheTwoFormsCarryThePacketDifferently) {
   const std::string& plain = mEvents[0].payload;
   const std::string& unescaped = mEvents[1].payload;
   EXPECT_NE(plain.find("<xmp>&lt;![CDATA[&lt;x:xmpmeta"), std::string::npos) << plain;
-  EXPECT_NE(unescaped.find("<xmp><![CDATA[<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF a=\"1 &amp; 2\"/>"),
+  EXPECT_NE(unescaped.find("<xmp><![CDATA[<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\"><rdf:RDF a=\"1 &amp; 2\"/>"),
             std::string::npos)
       << unescaped;
   EXPECT_NE(unescaped.find("<customMetadata>Take &amp; &lt;notes&gt;</customMetadata>"), std::string::npos)
