@@ -91,7 +91,7 @@ std::string XMPPacket(int index) {
       "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
       "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">\n <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
-      "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+      "    xmlns:xmp=\"urn:example:xmp/1.0/\">\n"
       "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Clip " +
       std::to_string(index) + " &amp; more</rdf:li></rdf:Alt></dc:title>\n";
   while (packet.size() < 1400) {
