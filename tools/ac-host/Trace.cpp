@@ -50,14 +50,22 @@ void Trace::Emit(const Json& entry) {
   }
   const std::string kind = entry.value("trace", std::string("?"));
   mOut << kind;
-  for (const char* key : {"line", "action", "operation", "class", "station", "dispatcher", "count", "path", "exists",
-                          "text", "what"}) {
+  // Short values on the header line; texts and documents below it.
+  for (const char* key : {"line", "action", "operation", "class", "station", "dispatcher", "event", "eventType",
+                          "name", "message", "count", "path", "exists", "browserID", "caption", "what"}) {
     const auto found = entry.find(key);
     if (found != entry.end() && !found->is_structured()) {
       mOut << "  " << key << '=' << (found->is_string() ? found->get<std::string>() : found->dump());
     }
   }
   mOut << '\n';
+  for (const char* key : {"text", "payload", "eventData"}) {
+    const auto found = entry.find(key);
+    if (found != entry.end() && found->is_string()) {
+      mOut << "    " << key << ":\n";
+      Indented(mOut, found->get<std::string>(), "      ");
+    }
+  }
   for (const auto& [key, value] : entry.items()) {
     if (value.is_structured()) {
       const Json shown = Essential(value, key == "record" ? &DefaultRecord() : nullptr);
