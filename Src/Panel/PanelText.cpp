@@ -292,19 +292,19 @@ bool Unescape(View text, Output& out) {
       continue;
     }
     // Markup: names are copied as they stand, attribute values reshaped.
-    const std::size_t end = text.find(u'>', i);
+    const std::size_t end = kiln::Find(text, i, u'>');
     if (end == View::npos) return false;
     parentTag = lastTag;
     lastTag = text.substr(i, end + 1 - i);
     std::size_t j = i;
     while (j < end) {
-      const std::size_t quote = text.find_first_of(u"\"'", j);
+      const std::size_t quote = kiln::FindEither(text, j, u'"', u'\'');
       if (quote == View::npos || quote >= end) {
         out.Append(text.substr(j, end - j));
         j = end;
         break;
       }
-      const std::size_t close = text.find(text[quote], quote + 1);
+      const std::size_t close = kiln::Find(text, quote + 1, text[quote]);
       if (close == View::npos) return false;
       out.Append(text.substr(j, quote + 1 - j));
       AppendUnescapedAttribute(text.substr(quote + 1, close - quote - 1), out);
@@ -312,7 +312,7 @@ bool Unescape(View text, Output& out) {
       j = close + 1;
     }
     // A ">" inside an attribute value moved the real end further on.
-    const std::size_t tagEnd = text.find(u'>', j);
+    const std::size_t tagEnd = kiln::Find(text, j, u'>');
     if (tagEnd == View::npos) return false;
     out.Append(text.substr(j, tagEnd + 1 - j));
     i = tagEnd + 1;
