@@ -150,7 +150,7 @@ void MediaCollectionConnector::HandleMessage(const Relay::Message& message) {
   const Relay::MessageID id = message.GetMessageID();
   for (const Route& route : kRoutes) {
     if (route.id() == id) {
-      route.handle(Forward(), route.payload(message));
+      route.handle(Dispatcher(), route.payload(message));
       return;
     }
   }

@@ -29,9 +29,6 @@ class MediaCollectionConnector final : public ConnectorComponent {
   // Makes the request's media infos known to the project as the request asks (the
   // force-load and need-save flags); the request itself is left unchanged.
   static void RegisterMessageMediaInfos(const ACMessage& request);
-
- private:
-  SHD::IShelfDispatcher& Forward() const { return Dispatcher(); }
 };
 
 }  // namespace AC
