@@ -35,6 +35,7 @@
 #include "AC/AssetConnector.h"
 #include "Deck/Project.h"
 #include "Deck/XMLUtilities.h"
+#include "PanelEventNames.h"
 #include "PanexManager/PanexManager.h"
 #include "Relay/Station.h"
 #include "ViewKit/MessageBox.h"
@@ -42,40 +43,7 @@
 
 namespace {
 
-const std::string kPanel = "com.norvik.browser.event.";
-const std::string kHost = "com.norvik.host.notification.";
-const std::string kRequestInitInfo = "com.norvik.eabrowser.event.requestInitInfo";
-
-const std::vector<std::string>& ListenedNames() {
-  static const std::vector<std::string> sNames = {
-      kRequestInitInfo,
-      kPanel + "RegisterBrowser",
-      kPanel + "OpenIngestDialog",
-      kPanel + "ImportXMP",
-      kPanel + "UpdateXMPWithCustomData",
-      kPanel + "FinishImportFile",
-      kPanel + "RequestThumbnail",
-      kPanel + "ExportAsset",
-      kPanel + "SendToSplicer",
-      kPanel + "OpenAsset",
-      kPanel + "CreateRoughCut",
-      kPanel + "AppendClips",
-      kPanel + "WriteXMPToDisk",
-      kPanel + "ReadXMPFromDisk",
-      kPanel + "WriteRoughCutToDisk",
-      kPanel + "ReadRoughCutFromDisk",
-      kPanel + "DeleteAsset",
-      kPanel + "ExitApp",
-      kPanel + "SelectAssets",
-      kPanel + "ReSyncAsset",
-      kPanel + "RegisterMonitorXMP",
-      kPanel + "UnregisterMonitorXMP",
-      kPanel + "RefreshXMP",
-      kPanel + "SaveAssetStatus",
-      kPanel + "ReportEvent",
-  };
-  return sNames;
-}
+using namespace paneltest::names;
 
 [[noreturn]] void Finding(const std::string& what, const std::string& detail) {
   std::fprintf(stderr, "panel finding: %s\n%s\n", what.c_str(), detail.c_str());

@@ -23,6 +23,7 @@
 #include "Deck/Project.h"
 #include "Deck/XMLUtilities.h"
 #include "Panel/GlintLibraryConnector.h"
+#include "PanelEventNames.h"
 #include "PanexManager/PanexManager.h"
 #include "Relay/Component.h"
 #include "Relay/RegistryKey.h"
@@ -35,45 +36,10 @@
 
 namespace paneltest {
 
+using namespace paneltest::names;
+
 using kiln::utility::Guid;
 using String = kiln::UTF16String;
-
-inline const std::string kHost = "com.norvik.host.notification.";
-inline const std::string kPanel = "com.norvik.browser.event.";
-inline const std::string kRequestInitInfo = "com.norvik.eabrowser.event.requestInitInfo";
-inline const std::string kRequestInitInfoStatus = "com.norvik.eabrowser.event.requestInitInfoStatus";
-
-// The 25 names the connector listens for, in the order of registration.
-inline const std::vector<std::string>& ListenedNames() {
-  static const std::vector<std::string> sNames = {
-      kRequestInitInfo,
-      kPanel + "RegisterBrowser",
-      kPanel + "OpenIngestDialog",
-      kPanel + "ImportXMP",
-      kPanel + "UpdateXMPWithCustomData",
-      kPanel + "FinishImportFile",
-      kPanel + "RequestThumbnail",
-      kPanel + "ExportAsset",
-      kPanel + "SendToSplicer",
-      kPanel + "OpenAsset",
-      kPanel + "CreateRoughCut",
-      kPanel + "AppendClips",
-      kPanel + "WriteXMPToDisk",
-      kPanel + "ReadXMPFromDisk",
-      kPanel + "WriteRoughCutToDisk",
-      kPanel + "ReadRoughCutFromDisk",
-      kPanel + "DeleteAsset",
-      kPanel + "ExitApp",
-      kPanel + "SelectAssets",
-      kPanel + "ReSyncAsset",
-      kPanel + "RegisterMonitorXMP",
-      kPanel + "UnregisterMonitorXMP",
-      kPanel + "RefreshXMP",
-      kPanel + "SaveAssetStatus",
-      kPanel + "ReportEvent",
-  };
-  return sNames;
-}
 
 inline String U16(const std::string& utf8) { return kiln::utility::UTF8to16(utf8); }
 inline std::string U8(const String& text) { return kiln::utility::UTF16to8(text); }
