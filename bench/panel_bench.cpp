@@ -68,27 +68,31 @@ void Alternate(benchmark::State& state, Connector connector, Codec codec) {
   state.counters["ratio"] = connectorTime / codecTime;
 }
 
-void BM_NotifyPlain(benchmark::State& state) {
+// A notification with N media infos beside the encoder alone on the same record;
+// notify is the connector's operation under test.
+template <class Notify>
+void NotifyBesideEncoder(benchmark::State& state, Notify notify) {
   const AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)));
   Panel panel;
   AC::ACMessage encoded;
   encoded.Set(record.taskID, record.msgID, u"AssetPanel-1");
   encoded.assetMediaInfoList = record.assetMediaInfoList;
   Alternate(
-      state, [&] { panel.connector->NotifyXMPChanged(record.taskID, record.msgID, record.assetMediaInfoList); },
+      state, [&] { notify(*panel.connector, record); },
       [&] { benchmark::DoNotOptimize(AC::ACMessageEncoder::EncoderACMessage(encoded, AC::kNotificationRoot)); });
+}
+
+void BM_NotifyPlain(benchmark::State& state) {
+  NotifyBesideEncoder(state, [](AC::GlintLibraryConnector& c, const AC::ACMessage& r) {
+    c.NotifyXMPChanged(r.taskID, r.msgID, r.assetMediaInfoList);
+  });
 }
 BENCHMARK(BM_NotifyPlain)->Arg(1)->Arg(100);
 
 void BM_NotifyUnescaped(benchmark::State& state) {
-  const AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)));
-  Panel panel;
-  AC::ACMessage encoded;
-  encoded.Set(record.taskID, record.msgID, u"AssetPanel-1");
-  encoded.assetMediaInfoList = record.assetMediaInfoList;
-  Alternate(
-      state, [&] { panel.connector->NotifySaveAssets(record.taskID, record.msgID, record.assetMediaInfoList); },
-      [&] { benchmark::DoNotOptimize(AC::ACMessageEncoder::EncoderACMessage(encoded, AC::kNotificationRoot)); });
+  NotifyBesideEncoder(state, [](AC::GlintLibraryConnector& c, const AC::ACMessage& r) {
+    c.NotifySaveAssets(r.taskID, r.msgID, r.assetMediaInfoList);
+  });
 }
 BENCHMARK(BM_NotifyUnescaped)->Arg(1)->Arg(100);
 
