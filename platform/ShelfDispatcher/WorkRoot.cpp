@@ -81,7 +81,7 @@ bool HasSidecarExtension(const std::string& name) {
 // The folders of a walk stay open so that folders it created can be removed again
 // through their parents.
 struct Walk {
-  std::vector<Descriptor> folders;  // the root's duplicate first
+  std::vector<Descriptor> folders;                           // the root's duplicate first
   std::vector<std::pair<std::size_t, std::string>> created;  // parent index, name
   std::string error;
 
@@ -284,7 +284,8 @@ std::string WorkRoot::Read(const kiln::UTF16String& path, std::size_t limit, std
   // The resolved path holds no link; one that appears now is refused, not followed.
   Walk walk = WalkFolders(mFolder, names, names.size() - 1, false);
   if (!walk.error.empty()) return walk.error;
-  Descriptor file(::openat(walk.Last(), names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  Descriptor file(
+      ::openat(walk.Last(), names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!file.Valid()) return SystemError("cannot open the file", errno);
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) return SystemError("cannot inspect the file", errno);
