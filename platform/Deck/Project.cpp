@@ -81,6 +81,13 @@ std::size_t QVProject::RegisteredMediaInfoCount() const {
   return mState->mediaInfos.size();
 }
 
+AssetMediaInfoList QVProject::GetAssetMediaInfoList() const {
+  std::lock_guard<std::mutex> lock(mState->mutex);
+  AssetMediaInfoList list;
+  for (const auto& [guid, info] : mState->mediaInfos) list.push_back(info);
+  return list;
+}
+
 void QVProject::SetRegistrationObserver(std::function<void(const boost::shared_ptr<AssetMediaInfo>&)> observer) {
   std::lock_guard<std::mutex> lock(mState->mutex);
   mState->observer = std::move(observer);

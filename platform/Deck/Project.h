@@ -36,6 +36,8 @@ class PLATFORM_API QVProject {
 
   boost::shared_ptr<AssetMediaInfo> FindAssetMediaInfo(const kiln::utility::Guid& guid) const;
   std::size_t RegisteredMediaInfoCount() const;
+  // Every media info the project knows, in GUID order (a snapshot).
+  AssetMediaInfoList GetAssetMediaInfoList() const;
 
   // Host seams: an observer of every registration call (the reference host's trace),
   // and a reset between tests that forgets media infos, notifier and observer.

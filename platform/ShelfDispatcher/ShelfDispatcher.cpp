@@ -5,13 +5,13 @@
 #include <mutex>
 #include <string>
 
-#include <filesystem>
-#include <fstream>
+#include <optional>
 
 #include "Deck/Project.h"
 #include "Relay/Component.h"
 #include "Relay/StringUtils.h"
 #include "Relay/Station.h"
+#include "ShelfDispatcher/WorkRoot.h"
 
 namespace SHD {
 
@@ -27,13 +27,21 @@ namespace {
 using Guid = kiln::utility::Guid;
 using Arguments = std::vector<Argument>;
 using Notifier = DK::IAssetLibraryNotifier;
-using Answer = void (*)(Notifier&, const DispatcherCall&);
+using Answer = void (*)(Notifier&, const DispatcherCall&, const WorkRoot&);
 
 constexpr std::int32_t kFailure = static_cast<std::int32_t>(0x80000000u);
 const char kEmptyRoughCut[] = "<roughCut/>\n";
+// Far beyond any XMP packet; a file larger than this is not read into an answer.
+constexpr std::size_t kMaxSidecarBytes = 64u << 20;
 
 std::mutex sObserverMutex;
 std::function<void(const DispatcherCall&)> sObserver;
+kiln::UTF16String sProjectFolder;
+
+kiln::UTF16String CurrentProjectFolder() {
+  std::lock_guard<std::mutex> lock(sObserverMutex);
+  return sProjectFolder;
+}
 
 std::function<void(const DispatcherCall&)> CurrentObserver() {
   std::lock_guard<std::mutex> lock(sObserverMutex);
@@ -65,44 +73,47 @@ boost::shared_ptr<DK::ActionResult> Failure(const Guid& assetID, const kiln::UTF
   return result;
 }
 
-// Writes text to a file that is not a media file: never the media path itself, and
-// when mayReplace is false, never a file that exists already.
-std::string WriteFile(const kiln::UTF16String& path, const std::string& bytes, bool mayReplace) {
-  if (path.empty()) return "no path";
-  const std::filesystem::path native = std::filesystem::u8path(Relay::MakeStdString(path));
-  std::error_code error;
-  if (!mayReplace && std::filesystem::exists(native, error)) return "the file exists already";
-  if (native.has_parent_path()) std::filesystem::create_directories(native.parent_path(), error);
-  std::ofstream out(native, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-    return "cannot write " + Relay::MakeStdString(path);
-  }
-  return {};
+// File times of a path below the root; empty for a path that is refused, missing
+// or leads outside, so that no answer reports on a file outside the root.
+kiln::UTF16String CreateTimeOf(const WorkRoot& root, const kiln::UTF16String& path) {
+  const std::optional<kiln::UTF16String> real = root.RealPathInside(path);
+  return real ? DK::QVLibrarySupport::GetFileCreateTime(*real) : kiln::UTF16String();
+}
+kiln::UTF16String ModifyTimeOf(const WorkRoot& root, const kiln::UTF16String& path) {
+  const std::optional<kiln::UTF16String> real = root.RealPathInside(path);
+  return real ? DK::QVLibrarySupport::GetFileModifyTime(*real) : kiln::UTF16String();
 }
 
-// The XMP packet of a media info goes to its sidecar beside the media file.
-boost::shared_ptr<DK::ActionResult> WriteSidecar(const IShelfDispatcher::MediaInfoPtr& info) {
+// The XMP packet of a media info goes to its sidecar beside the media file. The
+// media path itself is checked first: its sidecar path is derived from it, and a
+// path that is its own sidecar would make the media file the target.
+boost::shared_ptr<DK::ActionResult> WriteSidecar(const WorkRoot& root, const IShelfDispatcher::MediaInfoPtr& info) {
   if (!info) return Failure(Guid(), {}, "no media info");
   const kiln::UTF16String& media = info->GetMediaPath();
+  if (std::string why = root.Check(media); !why.empty()) return Failure(info->GetAssetMediaInfoGUID(), media, why);
   const kiln::UTF16String sidecar = DK::QVLibrarySupport::SidecarPath(media);
-  if (media.empty() || sidecar == media) return Failure(info->GetAssetMediaInfoGUID(), media, "no sidecar path for this media");
+  if (sidecar == media) {
+    return Failure(info->GetAssetMediaInfoGUID(), media, "refused: the media path is its own sidecar path");
+  }
   const DK::XMPPacket& xmp = info->GetXMPString();
-  const std::string why = WriteFile(sidecar, xmp ? *xmp : std::string(), true);
+  const std::string why =
+      root.Write(sidecar, WorkRoot::Kind::Sidecar, WorkRoot::Existing::MayReplace, xmp ? *xmp : std::string());
   if (!why.empty()) return Failure(info->GetAssetMediaInfoGUID(), media, why);
   boost::shared_ptr<DK::ActionResult> result = Success(info);
-  result->createTime = DK::QVLibrarySupport::GetFileCreateTime(sidecar);
-  result->lastModifyTime = DK::QVLibrarySupport::GetFileModifyTime(sidecar);
+  result->createTime = CreateTimeOf(root, sidecar);
+  result->lastModifyTime = ModifyTimeOf(root, sidecar);
   return result;
 }
 
-// A rough cut's file content goes to its path; only rough cuts are written here,
-// so that a media file is never replaced.
-boost::shared_ptr<DK::ActionResult> WriteRoughCut(const IShelfDispatcher::MediaInfoPtr& info) {
+// A rough cut's file content goes to its path; only rough-cut media infos are
+// written here, and only over a rough cut, so that a media file is never replaced.
+boost::shared_ptr<DK::ActionResult> WriteRoughCut(const WorkRoot& root, const IShelfDispatcher::MediaInfoPtr& info) {
   if (!info) return Failure(Guid(), {}, "no media info");
   if (info->GetAssetMediaType() != DK::kAssetMediaType_RoughCut) {
-    return Failure(info->GetAssetMediaInfoGUID(), info->GetMediaPath(), "not a rough cut");
+    return Failure(info->GetAssetMediaInfoGUID(), info->GetMediaPath(), "refused: not a rough cut");
   }
-  const std::string why = WriteFile(info->GetMediaPath(), Relay::MakeStdString(info->GetFileContent()), true);
+  const std::string why = root.Write(info->GetMediaPath(), WorkRoot::Kind::RoughCut, WorkRoot::Existing::MayReplace,
+                                     Relay::MakeStdString(info->GetFileContent()));
   return why.empty() ? Success(info) : Failure(info->GetAssetMediaInfoGUID(), info->GetMediaPath(), why);
 }
 
@@ -124,107 +135,110 @@ DK::ActionResultList SuccessForEach(const List& list) {
 // are missing here are only recorded.
 const std::map<std::string, Answer>& Answers() {
   using D = const DispatcherCall&;
+  using R = const WorkRoot&;
   using Items = DK::AssetItemList;
   using Infos = DK::AssetMediaInfoList;
   static const std::map<std::string, Answer> sAnswers = {
       {"ImportXMP",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R root) {
          const auto& path = c.Get<kiln::UTF16String>("path");
          DK::XMPPacket xmp(new std::string);
-         std::string why;
-         const bool read = DK::QVLibrarySupport::ReadXMPFromCache(path, xmp, why);
-         n.NotifyReadXMPFromDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), read ? 0 : kFailure, path,
+         std::string why = root.Check(path);
+         std::string bytes;
+         if (why.empty()) why = root.Read(DK::QVLibrarySupport::SidecarPath(path), kMaxSidecarBytes, bytes);
+         if (why.empty()) *xmp = std::move(bytes);
+         n.NotifyReadXMPFromDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), why.empty() ? 0 : kFailure, path,
                                          c.Get<Guid>("mediaInfoGUID"), DK::MediaTimingInfo(), xmp,
-                                         DK::QVLibrarySupport::GetFileCreateTime(path),
-                                         DK::QVLibrarySupport::GetFileModifyTime(path), c.Get<Guid>("taskItemID"));
+                                         CreateTimeOf(root, path), ModifyTimeOf(root, path), c.Get<Guid>("taskItemID"));
        }},
       {"DeleteAssets",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyDeleteAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
        }},
       {"TriggerSaveAssets",
-       [](Notifier& n, D c) { n.NotifyTriggerSaveAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}); }},
+       [](Notifier& n, D c, R) { n.NotifyTriggerSaveAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}); }},
       {"CloseAssets",
-       [](Notifier& n, D c) { n.NotifyCloseAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}); }},
+       [](Notifier& n, D c, R) { n.NotifyCloseAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}); }},
       {"RequestThumbnail",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          const auto& clipPath = c.Get<kiln::UTF16String>("clipPath");
          n.NotifyRequestThumbnailFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, clipPath,
                                           c.Get<Guid>("assetGUID"), c.Get<kilnmedia::TickTime>("startTime"),
                                           clipPath + u".jpg", c.Get<Guid>("taskItemID"));
        }},
-      {"FinishImportFile", [](Notifier& n, D c) { n.NotifyIngestFinished(c.Get<Guid>("taskID")); }},
+      {"FinishImportFile", [](Notifier& n, D c, R) { n.NotifyIngestFinished(c.Get<Guid>("taskID")); }},
       {"OpenLoggingClip",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyOpenLoggingClipFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"),
                                          Success(c.Get<IShelfDispatcher::ItemPtr>("item")), 0);
        }},
       {"OpenRoughCut",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyOpenRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"),
                                       Success(c.Get<IShelfDispatcher::ItemPtr>("item")), 0);
        }},
       {"CreateRoughCut",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R root) {
          const auto& path = c.Get<kiln::UTF16String>("filePath");
-         const std::string why = WriteFile(path, kEmptyRoughCut, false);
+         const std::string why =
+             root.Write(path, WorkRoot::Kind::RoughCut, WorkRoot::Existing::MustNotExist, kEmptyRoughCut);
          if (!why.empty()) {
            n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), kFailure, Relay::MakeString(why), {}, {});
            return;
          }
-         const kiln::UTF16String content = DK::LoadRoughCut(path);
+         const kiln::UTF16String content = Relay::MakeString(kEmptyRoughCut);
          n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}, content,
                                         {DK::AssetMediaInfo::CreateRoughCutMediaInfo(
-                                            Guid::CreateUnique(), path, content, DK::QVLibrarySupport::GetFileCreateTime(path),
-                                            DK::QVLibrarySupport::GetFileModifyTime(path), {}, {})});
+                                            Guid::CreateUnique(), path, content, CreateTimeOf(root, path),
+                                            ModifyTimeOf(root, path), {}, {})});
        }},
       {"AppendClips",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyAppendClipsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
        }},
       {"SendToSplicer",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifySendToSplicerFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
        }},
       {"SelectAssets",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifySelectAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
        }},
       {"WriteXMPToDisk",
-       [](Notifier& n, D c) {
-         const DK::ActionResultList results{WriteSidecar(c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))};
+       [](Notifier& n, D c, R root) {
+         const DK::ActionResultList results{WriteSidecar(root, c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))};
          n.NotifyWriteXMPToDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), StatusOf(results), results);
        }},
       {"WriteRoughCutToDisk",
-       [](Notifier& n, D c) {
-         const DK::ActionResultList results{WriteRoughCut(c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))};
+       [](Notifier& n, D c, R root) {
+         const DK::ActionResultList results{WriteRoughCut(root, c.Get<IShelfDispatcher::MediaInfoPtr>("mediaInfo"))};
          n.NotifyWriteRoughCutToDiskFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), StatusOf(results), results);
        }},
       {"ExportAssets",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyExportFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
        }},
       {"RegisterMonitorXMP",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyRegisterMonitorXMPFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
                                             SuccessForEach(c.Get<DK::StringList>("files")));
        }},
       {"UnregisterMonitorXMP",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyUnregisterMonitorXMPFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
                                               SuccessForEach(c.Get<DK::StringList>("files")));
        }},
       {"RefreshXMP",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyRefreshXMPFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Infos>("mediaInfos")));
        }},
       {"ReSyncAssets",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyReSyncAssetFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
                                      SuccessForEach(c.Get<DK::FileInfoList>("fileInfos")));
        }},
       {"UpdateXMPWithCustomData",
-       [](Notifier& n, D c) {
+       [](Notifier& n, D c, R) {
          n.NotifyUpdateXMPWithCustomDataFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, c.Get<Infos>("mediaInfos"));
        }},
   };
@@ -235,7 +249,7 @@ const std::map<std::string, Answer>& Answers() {
 class AnswerMessage final : public Relay::MessageImpl<AnswerMessage> {
  public:
   AnswerMessage(Answer answer, DispatcherCall call) : mAnswer(answer), mCall(std::move(call)) {}
-  void Run(Notifier& notifier) const { mAnswer(notifier, mCall); }
+  void Run(Notifier& notifier, const WorkRoot& root) const { mAnswer(notifier, mCall, root); }
 
  private:
   Answer mAnswer;
@@ -411,7 +425,10 @@ class IdleDispatcher final : public DispatcherBase {
 // behind everything posted before them.
 class ReferenceDispatcher final : public DispatcherBase, private Relay::Listener {
  public:
-  ReferenceDispatcher() : DispatcherBase("working"), mStation(NextStationName()) {
+  ReferenceDispatcher()
+      : DispatcherBase("working"),
+        mRoot(Relay::MakeStdString(CurrentProjectFolder())),
+        mStation(NextStationName()) {
     Relay::StationRegistry::RegisterStation(mStation, nullptr);
     Relay::StationUtils::AddListener(mStation, this);
   }
@@ -436,9 +453,10 @@ class ReferenceDispatcher final : public DispatcherBase, private Relay::Listener
   }
   void HandleMessage(const Relay::Message& message) override {
     if (message.GetMessageID() != AnswerMessage::ID() || !mNotifier) return;
-    static_cast<const AnswerMessage&>(message).Run(*mNotifier);
+    static_cast<const AnswerMessage&>(message).Run(*mNotifier, mRoot);
   }
 
+  WorkRoot mRoot;
   Relay::ImmutableString mStation;
 };
 
@@ -449,6 +467,11 @@ Relay::InterfaceRef<IShelfDispatcher> CreateShelfDispatcher() {
 }
 
 Relay::InterfaceRef<IShelfDispatcher> CreateIdleShelfDispatcher() { return Relay::CreateComponent<IdleDispatcher>(); }
+
+void SetProjectFolder(const kiln::UTF16String& folder) {
+  std::lock_guard<std::mutex> lock(sObserverMutex);
+  sProjectFolder = folder;
+}
 
 void SetDispatcherCallObserver(std::function<void(const DispatcherCall&)> observer) {
   std::lock_guard<std::mutex> lock(sObserverMutex);

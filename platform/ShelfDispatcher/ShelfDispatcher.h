@@ -6,7 +6,8 @@
 // from inside the request call. CreateIdleShelfDispatcher ("idle") answers nothing.
 // Requests that have no answering notification (ExitApp, LibraryUnloadResponse,
 // OpenIngestDialog, AssetNodeRenamed, SaveAssetStatus, ReportEvent and the two
-// unassociated-metadata requests) are only recorded.
+// unassociated-metadata requests) are only recorded. The reference dispatcher's file
+// work stays below one root folder (SetProjectFolder).
 #pragma once
 
 #include <functional>
@@ -48,6 +49,12 @@ struct DispatcherCall {
 
 PLATFORM_API Relay::InterfaceRef<IShelfDispatcher> CreateShelfDispatcher();
 PLATFORM_API Relay::InterfaceRef<IShelfDispatcher> CreateIdleShelfDispatcher();
+
+// Host seam: the project folder that reference dispatchers created from now on
+// take as their root. They read and write files only below it, and relative paths
+// of requests are taken from it. Empty (the default): the current directory at the
+// moment the dispatcher is created.
+PLATFORM_API void SetProjectFolder(const kiln::UTF16String& folder);
 
 // Host seam: called for every call that reaches either dispatcher, before it is
 // carried out. An empty function removes the observer.

@@ -263,6 +263,7 @@ class ShelfDispatcher : public testing::Test {
     directory = dir;
     inputs = std::make_unique<Inputs>(Relay::MakeString(std::string(root.begin(), root.end())));
     startBlocks = Relay::Allocator::LiveBlockCount();
+    SHD::SetProjectFolder(inputs->path.substr(0, inputs->path.rfind(u'/')));
     notifier = Relay::CreateComponent<RecordingNotifier>();
     working = SHD::CreateShelfDispatcher();
     idle = SHD::CreateIdleShelfDispatcher();
@@ -275,6 +276,7 @@ class ShelfDispatcher : public testing::Test {
 
   void TearDown() override {
     SHD::SetDispatcherCallObserver({});
+    SHD::SetProjectFolder({});
     working.reset();
     idle.reset();
     calls.clear();
