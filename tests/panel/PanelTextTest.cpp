@@ -243,8 +243,11 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
     if (c == u'<' || c == u'&' || c == u'>' || c == u'/' || c == u'"' || c == u'\'' || c == u'\r') continue;
     for (const bool first : {true, false}) {
       const String name = first ? String(1, unit) : String(u"a") + unit;
-      const bool valid = first ? xercesc::XMLChar1_0::isFirstNameChar(unit)
-                               : xercesc::XMLChar1_0::isNameChar(unit) || xercesc::XMLChar1_0::isWhitespace(unit);
+      // A colon is a name character, but a name that starts or ends with one is no
+      // qualified name, and the panel's parser has namespaces.
+      const bool valid = c != u':' && (first ? xercesc::XMLChar1_0::isFirstNameChar(unit)
+                                             : xercesc::XMLChar1_0::isNameChar(unit) ||
+                                                   xercesc::XMLChar1_0::isWhitespace(unit));
       String escaped;
       kiln::xml::utils::EncodeReservedCharacters(u"<" + name + u"/>", escaped);
       const String plain = u"<hostNotification><errorInfo>" + escaped + u"</errorInfo></hostNotification>";
