@@ -49,11 +49,11 @@
 #include "Deck/AssetModel.h"
 #include "Deck/Project.h"
 #include "Deck/XMLUtilities.h"
+#include "Panel/PanelText.h"
 #include "PanelEventNames.h"
 #include "PanexManager/PanexManager.h"
 #include "Relay/Station.h"
 #include "ViewKit/MessageBox.h"
-#include "Panel/PanelText.h"
 #include "kiln/UTFConversion.h"
 
 namespace {
@@ -140,7 +140,8 @@ class Complaints : public xercesc::HandlerBase {
 
  private:
   void Note(const xercesc::SAXParseException& e) {
-    if (first.empty()) first = kiln::utility::UTF16to8(e.getMessage()) + " (column " + std::to_string(e.getColumnNumber()) + ")";
+    if (first.empty())
+      first = kiln::utility::UTF16to8(e.getMessage()) + " (column " + std::to_string(e.getColumnNumber()) + ")";
   }
 };
 
@@ -175,7 +176,8 @@ struct NamespaceParse {
 };
 
 const xercesc::DOMElement* ChildNamed(const xercesc::DOMElement* element, std::u16string_view name) {
-  for (auto* child = element ? element->getFirstElementChild() : nullptr; child; child = child->getNextElementSibling()) {
+  for (auto* child = element ? element->getFirstElementChild() : nullptr; child;
+       child = child->getNextElementSibling()) {
     if (std::u16string_view(child->getNodeName()) == name) return child;
   }
   return nullptr;
@@ -197,7 +199,8 @@ void CheckUnescaped(const Sent& sent, const DK::AssetMediaInfoList& infos) {
     if (!info) Finding("unescaped notification without its media info", sent.payload);
     const xercesc::DOMElement* metadata = ChildNamed(info, u"fileMetadata");
     const std::string xmp = record->GetXMPString() ? *record->GetXMPString() : std::string();
-    if (kiln::utility::UTF16to8(Text(ChildNamed(metadata, u"xmp"))) != kiln::utility::UTF16to8(kiln::utility::UTF8to16(xmp))) {
+    if (kiln::utility::UTF16to8(Text(ChildNamed(metadata, u"xmp"))) !=
+        kiln::utility::UTF16to8(kiln::utility::UTF8to16(xmp))) {
       Finding("packet does not read back", sent.payload);
     }
     if (Text(ChildNamed(metadata, u"customMetadata")) != record->GetCustomMetadata()) {
@@ -214,7 +217,6 @@ int RootChildren(const std::string& payload) {
   if (!DK::XMLUtilities::GetDOMDocument(parser, kiln::utility::UTF8to16(payload), &document)) return -1;
   return static_cast<int>(document->getDocumentElement()->getChildElementCount());
 }
-
 
 }  // namespace
 
@@ -288,9 +290,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DK::AssetMediaInfoList infos = {DK::AssetMediaInfo::Create(
         DK::kAssetMediaType_RoughCut, task, value, DK::XMPPacket(new std::string(kiln::utility::UTF16to8(value))),
         value, value, value, value, value, value, value, false)};
-    const boost::shared_ptr<DK::AssetItem> item(new DK::AssetItem(
-        DK::kAssetMediaType_MasterClip, value, msg, {}, task, value, value, kilnmedia::TickTime::TicksToTime(0),
-        kilnmedia::TickTime::TicksToTime(1), {}, {}, value));
+    const boost::shared_ptr<DK::AssetItem> item(new DK::AssetItem(DK::kAssetMediaType_MasterClip, value, msg, {}, task,
+                                                                  value, value, kilnmedia::TickTime::TicksToTime(0),
+                                                                  kilnmedia::TickTime::TicksToTime(1), {}, {}, value));
     try {
       notifier->NotifySaveAsset(task, msg, item, infos.front());
       notifier->NotifyCreateRoughCutFinished(task, msg, -1, value, value, infos);
@@ -298,8 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception& e) {
       Finding(std::string("exception out of an unescaped notification: ") + e.what(), name);
     }
-    expected = {{kHost + "SaveAsset", infos}, {kHost + "CreateRoughCutStatus", {}},
-                {kHost + "CreateRoughCutStatus", infos}};
+    expected = {
+        {kHost + "SaveAsset", infos}, {kHost + "CreateRoughCutStatus", {}}, {kHost + "CreateRoughCutStatus", infos}};
   }
   AC::ACMessage request;
   if (AC::ACMessageDecoder::DecodeXMLString(payload, request) && !request.assetMediaInfoList.empty()) {

@@ -31,7 +31,7 @@ bool AppendDecodedText(View text, kiln::UTF16String& out) {
   static constexpr struct {
     View reference;
     char16_t character;
-  } kReferences[] = {{u"&amp;", u'&'},  {u"&lt;", u'<'},   {u"&gt;", u'>'},
+  } kReferences[] = {{u"&amp;", u'&'},  {u"&lt;", u'<'},    {u"&gt;", u'>'},
                      {u"&quot;", u'"'}, {u"&apos;", u'\''}, {kCarriageReturn, u'\r'}};
   bool carriageReturn = false;
   for (std::size_t i = 0; i < text.size();) {

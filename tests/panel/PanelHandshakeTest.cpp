@@ -365,8 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ElementsAndAttributes", "x</Id><evil/><Id>y", u"/p\"/><evil a=\"/x/Preferences",
                     u"/a\"/><java homePath=\"/evil", "j\"><evil x=\"", "/p\"/><evil a=\"/RAD"},
         HostileCase{"Apostrophe", "it's", u"/home/o'neil/x/Preferences", u"/opt/'t'", "j're", "/home/o'neil/RAD"},
-        HostileCase{"WhiteSpace", "a\tb\r\nc\rd\n", u"/home/a\tb\r\n/x/Preferences", u"/opt/t\rx\n",
-                    "j\tr\re\n", "/home/a\tb\r\n/RAD"}),
+        HostileCase{"WhiteSpace", "a\tb\r\nc\rd\n", u"/home/a\tb\r\n/x/Preferences", u"/opt/t\rx\n", "j\tr\re\n",
+                    "/home/a\tb\r\n/RAD"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.label; });
 
 // A character that XML cannot carry arrives as U+FFFD; the document still parses
@@ -380,7 +380,9 @@ TEST_F(StartupTest, CharactersXMLCannotCarryArriveAsTheReplacementCharacter) {
   ASSERT_TRUE(info.parsed) << info.why << "\n" << payload;
   EXPECT_EQ(info.children, kInitChildren);
   EXPECT_EQ(info.id, "a\xEF\xBF\xBD\rb");
-  EXPECT_EQ(info.preferences, "/home/a\xEF\xBF\xBD" "b/RAD");
+  EXPECT_EQ(info.preferences,
+            "/home/a\xEF\xBF\xBD"
+            "b/RAD");
   EXPECT_EQ(info.application, "/opt/t\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

@@ -21,24 +21,22 @@ enum class Arrives { kText, kMarkup };
 struct ReadBackCase {
   std::string label;
   String value;
-  Arrives text;        // how element texts (an error, a file's content, a name) arrive
-  String attribute;    // what an attribute (a path, an alias) reads back as
+  Arrives text;      // how element texts (an error, a file's content, a name) arrive
+  String attribute;  // what an attribute (a path, an alias) reads back as
 };
 void PrintTo(const ReadBackCase& c, std::ostream* out) { *out << c.label; }
 
-ReadBackCase Same(std::string label, String value, Arrives text) {
-  return {std::move(label), value, text, value};
-}
+ReadBackCase Same(std::string label, String value, Arrives text) { return {std::move(label), value, text, value}; }
 
 boost::shared_ptr<DK::AssetMediaInfo> MediaInfo(const String& value) {
-  return DK::AssetMediaInfo::Create(DK::kAssetMediaType_RoughCut, kInfo, value, DK::XMPPacket(new std::string(U8(value))),
-                                    value, value, u"2001-02-03T04:05:06Z", u"2002-03-04T05:06:07Z", u"25", u"FALSE",
-                                    value, false);
+  return DK::AssetMediaInfo::Create(DK::kAssetMediaType_RoughCut, kInfo, value,
+                                    DK::XMPPacket(new std::string(U8(value))), value, value, u"2001-02-03T04:05:06Z",
+                                    u"2002-03-04T05:06:07Z", u"25", u"FALSE", value, false);
 }
 boost::shared_ptr<DK::AssetItem> Item(const String& value) {
-  return boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(DK::kAssetMediaType_MasterClip, value, kItem, Guid(), kInfo,
-                                                            value, value, kilnmedia::TickTime::TicksToTime(25),
-                                                            kilnmedia::TickTime::TicksToTime(50), Guid(), Guid(), value));
+  return boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(
+      DK::kAssetMediaType_MasterClip, value, kItem, Guid(), kInfo, value, value, kilnmedia::TickTime::TicksToTime(25),
+      kilnmedia::TickTime::TicksToTime(50), Guid(), Guid(), value));
 }
 
 // The value in every place an unescaped notification carries one.
@@ -112,22 +110,23 @@ TEST_P(ReadBackTest, EveryValueReadsBackInAParserWithNamespaces) {
 
 // Line ends: each carriage return leaves the packet's CDATA section as a reference,
 // next to a split "]]>" too; elsewhere it stays the reference it was.
-INSTANTIATE_TEST_SUITE_P(
-    LineEnds, ReadBackTest,
-    testing::Values(Same("CR", u"a\rb", Arrives::kText), Same("CRLF", u"line 1\r\nline 2\r\n", Arrives::kText),
-                    Same("OnlyCR", u"\r", Arrives::kText), Same("CRCR", u"\r\r\n\n", Arrives::kText),
-                    Same("CRAfterCDataEnd", u"a]]>\rb", Arrives::kText),
-                    Same("CRBeforeCDataEnd", u"a\r]]>b", Arrives::kText),
-                    Same("CRInsideCDataEnd", u"]]\r>", Arrives::kText),
-                    Same("CDataEndsAroundCRLF", u"]]>\r\n]]>", Arrives::kText),
-                    Same("CRInCDataOfTheValue", u"<![CDATA[a\r\nb]]>", Arrives::kText),
-                    Same("CRInACommentOfTheValue", u"<!-- a\rb -->", Arrives::kText),
-                    Same("CRInAProcessingInstruction", u"<?p a\rb?>", Arrives::kText),
-                    Same("CRInATag", u"<b\rc=\"1\"/>", Arrives::kText),
-                    Same("CRInMarkupText", u"<b>a\r\nb</b>", Arrives::kMarkup),
-                    Same("CRInAnAttributeOfTheValue", u"<b c=\"x\ry\"/>", Arrives::kMarkup),
-                    Same("Tab", u"a\tb\n", Arrives::kText)),
-    [](const testing::TestParamInfo<ReadBackCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(LineEnds, ReadBackTest,
+                         testing::Values(Same("CR", u"a\rb", Arrives::kText),
+                                         Same("CRLF", u"line 1\r\nline 2\r\n", Arrives::kText),
+                                         Same("OnlyCR", u"\r", Arrives::kText),
+                                         Same("CRCR", u"\r\r\n\n", Arrives::kText),
+                                         Same("CRAfterCDataEnd", u"a]]>\rb", Arrives::kText),
+                                         Same("CRBeforeCDataEnd", u"a\r]]>b", Arrives::kText),
+                                         Same("CRInsideCDataEnd", u"]]\r>", Arrives::kText),
+                                         Same("CDataEndsAroundCRLF", u"]]>\r\n]]>", Arrives::kText),
+                                         Same("CRInCDataOfTheValue", u"<![CDATA[a\r\nb]]>", Arrives::kText),
+                                         Same("CRInACommentOfTheValue", u"<!-- a\rb -->", Arrives::kText),
+                                         Same("CRInAProcessingInstruction", u"<?p a\rb?>", Arrives::kText),
+                                         Same("CRInATag", u"<b\rc=\"1\"/>", Arrives::kText),
+                                         Same("CRInMarkupText", u"<b>a\r\nb</b>", Arrives::kMarkup),
+                                         Same("CRInAnAttributeOfTheValue", u"<b c=\"x\ry\"/>", Arrives::kMarkup),
+                                         Same("Tab", u"a\tb\n", Arrives::kText)),
+                         [](const testing::TestParamInfo<ReadBackCase>& info) { return info.param.label; });
 
 // Prefixes: markup stays markup only where every prefix is declared in the value
 // and the declarations are ones a parser with namespaces takes.
@@ -152,22 +151,23 @@ INSTANTIATE_TEST_SUITE_P(
         Same("XmlNamespaceBoundToAnother", u"<a xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>", Arrives::kText),
         Same("XmlNamespaceAsDefault", u"<a xmlns=\"http://www.w3.org/XML/1998/namespace\"/>", Arrives::kText),
         Same("XmlLang", u"<a xml:lang=\"en\">x</a>", Arrives::kMarkup),
-        Same("XmlId", u"<a xml:id=\"1 2\"/>", Arrives::kText),
-        Same("ColonFirst", u"<:a/>", Arrives::kText), Same("ColonLast", u"<a:/>", Arrives::kText),
-        Same("TwoColons", u"<a:b:c xmlns:a=\"urn:x\"/>", Arrives::kText),
+        Same("XmlId", u"<a xml:id=\"1 2\"/>", Arrives::kText), Same("ColonFirst", u"<:a/>", Arrives::kText),
+        Same("ColonLast", u"<a:/>", Arrives::kText), Same("TwoColons", u"<a:b:c xmlns:a=\"urn:x\"/>", Arrives::kText),
         Same("ColonStartsAnAttribute", u"<a :b=\"1\"/>", Arrives::kText),
         Same("LocalPartStartsWithADigit", u"<p:1 xmlns:p=\"urn:x\"/>", Arrives::kText),
         Same("ColonInAProcessingInstruction", u"<?a:b x?>", Arrives::kText),
-        Same("OneAttributeByTwoPrefixes", u"<a xmlns:p=\"urn:x\" xmlns:q=\"urn:x\" p:b=\"1\" q:b=\"2\"/>", Arrives::kText),
+        Same("OneAttributeByTwoPrefixes", u"<a xmlns:p=\"urn:x\" xmlns:q=\"urn:x\" p:b=\"1\" q:b=\"2\"/>",
+             Arrives::kText),
         Same("TwoNamespacesOneLocalName", u"<a xmlns:p=\"urn:x\" xmlns:q=\"urn:y\" p:b=\"1\" q:b=\"2\"/>",
              Arrives::kMarkup),
         Same("NamespaceThatIsNoURI", u"<p:a xmlns:p=\"a b\"/>", Arrives::kText),
         Same("NamespaceWithABadPort", u"<p:a xmlns:p=\"http://h:x/\"/>", Arrives::kText),
         Same("NamespaceByReference", u"<p:a xmlns:p=\"urn:&#x78;&amp;y\"/>", Arrives::kMarkup),
-        Same("XmpAsUsuallySaved",
-             u"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-             u"<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>",
-             Arrives::kMarkup)),
+        Same(
+            "XmpAsUsuallySaved",
+            u"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            u"<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>",
+            Arrives::kMarkup)),
     [](const testing::TestParamInfo<ReadBackCase>& info) { return info.param.label; });
 
 // References and characters: a value is unescaped once, so a reference in it
@@ -178,18 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadBackCase{"NumericReference", u"a&#65;b", Arrives::kMarkup, u"aAb"},
                     ReadBackCase{"CarriageReturnReference", u"a&#xD;b", Arrives::kMarkup, u"a\rb"},
                     Same("BareAmpersand", u"R&D", Arrives::kText), Same("LessThan", u"a<b", Arrives::kText),
-                    Same("CDataEnd", u"a]]>b", Arrives::kText),
-                    Same("NonBMP", u"\U0001F3AC caf\u00e9", Arrives::kText),
-                    Same("NonBMPName", u"<p:\U00010000 xmlns:p=\"urn:x\">\U0001F3AC</p:\U00010000>",
-                         Arrives::kMarkup),
+                    Same("CDataEnd", u"a]]>b", Arrives::kText), Same("NonBMP", u"\U0001F3AC caf\u00e9", Arrives::kText),
+                    Same("NonBMPName", u"<p:\U00010000 xmlns:p=\"urn:x\">\U0001F3AC</p:\U00010000>", Arrives::kMarkup),
                     ReadBackCase{"EscapedMarkup", u"&lt;rc:cut/&gt;", Arrives::kMarkup, u"<rc:cut/>"}),
     [](const testing::TestParamInfo<ReadBackCase>& info) { return info.param.label; });
 
 // The parsers used above refuse what a browser refuses.
 TEST(ReadBack, TheParsersRefuseWhatABrowserRefuses) {
-  const std::vector<std::string> refused = {
-      "<r><rc:cut/></r>", "<r><a p:x=\"1\"/></r>", "<r><a xmlns:p=\"\"/></r>", "<r><a xmlns:xmlns=\"urn:x\"/></r>",
-      "<r><a xmlns:xml=\"urn:x\"/></r>", "<r><:a/></r>", "<r><xmp><![CDATA[a]]>b]]></xmp></r>"};
+  const std::vector<std::string> refused = {"<r><rc:cut/></r>",
+                                            "<r><a p:x=\"1\"/></r>",
+                                            "<r><a xmlns:p=\"\"/></r>",
+                                            "<r><a xmlns:xmlns=\"urn:x\"/></r>",
+                                            "<r><a xmlns:xml=\"urn:x\"/></r>",
+                                            "<r><:a/></r>",
+                                            "<r><xmp><![CDATA[a]]>b]]></xmp></r>"};
   for (const std::string& document : refused) {
     EXPECT_FALSE(NamespaceParsed(document).Ok()) << document;
     if (const auto report = XmllintReport({document})) EXPECT_NE(*report, "") << document;
@@ -205,9 +207,9 @@ TEST(ReadBack, TheParsersRefuseWhatABrowserRefuses) {
 class ReadBackThroughTheConnector : public PanelTest {};
 
 TEST_F(ReadBackThroughTheConnector, SaveAssetReadsBackInAParserWithNamespaces) {
-  for (const ReadBackCase& c : {Same("CRLF", u"a\r\nb]]>\r\n", Arrives::kText),
-                                Same("Prefixed", u"<rc:cut/>", Arrives::kText),
-                                Same("Declared", u"<rc:cut xmlns:rc=\"urn:x\"/>", Arrives::kMarkup)}) {
+  for (const ReadBackCase& c :
+       {Same("CRLF", u"a\r\nb]]>\r\n", Arrives::kText), Same("Prefixed", u"<rc:cut/>", Arrives::kText),
+        Same("Declared", u"<rc:cut xmlns:rc=\"urn:x\"/>", Arrives::kMarkup)}) {
     mEvents.clear();
     Notifier().NotifySaveAsset(kTask, kMsg, Item(c.value), MediaInfo(c.value));
     ASSERT_EQ(mEvents.size(), 1u);
@@ -228,11 +230,33 @@ TEST_F(ReadBackThroughTheConnector, SaveAssetReadsBackInAParserWithNamespaces) {
 // Values assembled at random from pieces that trouble a parser with namespaces:
 // every notification parses in both parsers and the packet and metadata read back.
 TEST(ReadBack, RandomValuesParseWithNamespaces) {
-  const std::vector<String> pieces = {
-      u"\r",        u"\r\n",        u"\n",         u"]]>",         u"]",          u"<![CDATA[", u"&amp;",
-      u"&#xD;",     u"<p:a>",       u"</p:a>",     u"<a>",         u"</a>",       u"<p:b/>",    u"<b p:c='1'/>",
-      u" xmlns:p='urn:x'", u"<c xmlns:p='urn:x'>", u"</c>", u"<d xmlns:p=''/>", u"<?p:q x?>", u"<!-- c -->",
-      u":",         u"x",           u"&",          u"<",           u"\U0001F3AC", u"\t",        u"<e xmlns='urn:y'/>"};
+  const std::vector<String> pieces = {u"\r",
+                                      u"\r\n",
+                                      u"\n",
+                                      u"]]>",
+                                      u"]",
+                                      u"<![CDATA[",
+                                      u"&amp;",
+                                      u"&#xD;",
+                                      u"<p:a>",
+                                      u"</p:a>",
+                                      u"<a>",
+                                      u"</a>",
+                                      u"<p:b/>",
+                                      u"<b p:c='1'/>",
+                                      u" xmlns:p='urn:x'",
+                                      u"<c xmlns:p='urn:x'>",
+                                      u"</c>",
+                                      u"<d xmlns:p=''/>",
+                                      u"<?p:q x?>",
+                                      u"<!-- c -->",
+                                      u":",
+                                      u"x",
+                                      u"&",
+                                      u"<",
+                                      u"\U0001F3AC",
+                                      u"\t",
+                                      u"<e xmlns='urn:y'/>"};
   std::mt19937 random(20251213);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 7);

@@ -245,9 +245,9 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
       const String name = first ? String(1, unit) : String(u"a") + unit;
       // A colon is a name character, but a name that starts or ends with one is no
       // qualified name, and the panel's parser has namespaces.
-      const bool valid = c != u':' && (first ? xercesc::XMLChar1_0::isFirstNameChar(unit)
-                                             : xercesc::XMLChar1_0::isNameChar(unit) ||
-                                                   xercesc::XMLChar1_0::isWhitespace(unit));
+      const bool valid =
+          c != u':' && (first ? xercesc::XMLChar1_0::isFirstNameChar(unit)
+                              : xercesc::XMLChar1_0::isNameChar(unit) || xercesc::XMLChar1_0::isWhitespace(unit));
       String escaped;
       kiln::xml::utils::EncodeReservedCharacters(u"<" + name + u"/>", escaped);
       const String plain = u"<hostNotification><errorInfo>" + escaped + u"</errorInfo></hostNotification>";
@@ -401,7 +401,8 @@ StartupValues ReadStartup(const String& document) {
   EXPECT_EQ(ChildNames(parsed.Root()), (std::vector<std::string>{"Id", "preferences", "application", "java"}));
   return {"",
           {TextContent(Child(parsed.Root(), "Id")), Attribute(Child(parsed.Root(), "preferences"), "directory"),
-           Attribute(Child(parsed.Root(), "application"), "directory"), Attribute(Child(parsed.Root(), "java"), "homePath")}};
+           Attribute(Child(parsed.Root(), "application"), "directory"),
+           Attribute(Child(parsed.Root(), "java"), "homePath")}};
 }
 
 struct StartupValue {
@@ -430,16 +431,16 @@ TEST_P(InitInfoValueTest, ReadsBackInEveryPlace) {
   if (const auto report = XmllintReport({U8(document)})) EXPECT_EQ(*report, "") << U8(document);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Carried, InitInfoValueTest,
-    testing::Values(StartupValue{"Tab", u"a\tb", u"a\tb"}, StartupValue{"LineFeed", u"a\nb", u"a\nb"},
-                    StartupValue{"CarriageReturn", u"a\rb", u"a\rb"},
-                    StartupValue{"CRLF", u"C:\\x\r\n\\bin\\", u"C:\\x\r\n\\bin\\"},
-                    StartupValue{"WhiteSpaceOnly", u" \t\r\n ", u" \t\r\n "},
-                    StartupValue{"Reserved", u"\"a'&amp;<b>]]>", u"\"a'&amp;<b>]]>"},
-                    StartupValue{"NonBMP", u"/home/\U0001F3AC/\u00e9", u"/home/\U0001F3AC/\u00e9"},
-                    StartupValue{"LastCharacters", u"\uFFFD\U0010FFFF", u"\uFFFD\U0010FFFF"}),
-    [](const testing::TestParamInfo<StartupValue>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Carried, InitInfoValueTest,
+                         testing::Values(StartupValue{"Tab", u"a\tb", u"a\tb"},
+                                         StartupValue{"LineFeed", u"a\nb", u"a\nb"},
+                                         StartupValue{"CarriageReturn", u"a\rb", u"a\rb"},
+                                         StartupValue{"CRLF", u"C:\\x\r\n\\bin\\", u"C:\\x\r\n\\bin\\"},
+                                         StartupValue{"WhiteSpaceOnly", u" \t\r\n ", u" \t\r\n "},
+                                         StartupValue{"Reserved", u"\"a'&amp;<b>]]>", u"\"a'&amp;<b>]]>"},
+                                         StartupValue{"NonBMP", u"/home/\U0001F3AC/\u00e9", u"/home/\U0001F3AC/\u00e9"},
+                                         StartupValue{"LastCharacters", u"\uFFFD\U0010FFFF", u"\uFFFD\U0010FFFF"}),
+                         [](const testing::TestParamInfo<StartupValue>& info) { return info.param.label; });
 
 INSTANTIATE_TEST_SUITE_P(
     NotCarried, InitInfoValueTest,
