@@ -4,7 +4,9 @@
 //
 // - Notify/N: NotifyXMPChanged (plain) and NotifySaveAssets (unescaped) with N media
 //   infos, from the call to the UTF-8 payload handed to the extension manager,
-//   beside EncoderACMessage of the same record.
+//   beside EncoderACMessage of the same record. NotifyUnescapedCRLF is the unescaped
+//   one again with packets as XMP is usually saved: lines ended by CR LF, each of
+//   which leaves the CDATA section as a character reference.
 // - Request/N: an AppendClips panel event with N items, from the ConduitEvent to
 //   the dispatcher call, beside DecodeXMLString of the same text.
 #include <benchmark/benchmark.h>
@@ -26,10 +28,21 @@ namespace {
 using Guid = kiln::utility::Guid;
 using Clock = std::chrono::steady_clock;
 
-AC::ACMessage MakeRecord(int count) {
+// A packet of about 1.5 KB on one line.
+std::string OneLinePacket() {
+  return "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">" + std::string(1450, 'x') + "</x:xmpmeta>";
+}
+
+// A packet of about 1.5 KB in lines of some 60 characters ended by CR LF.
+std::string CRLFPacket() {
+  std::string xmp = "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">\r\n";
+  while (xmp.size() < 1450) xmp += "  <dc:title>" + std::string(40, 'x') + "</dc:title>\r\n";
+  return xmp + "</x:xmpmeta>\r\n";
+}
+
+AC::ACMessage MakeRecord(int count, const std::string& xmp = OneLinePacket()) {
   AC::ACMessage message;
   message.Set(Guid::CreateUnique(), Guid::CreateUnique(), u"AssetPanel-1");
-  const std::string xmp = "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">" + std::string(1450, 'x') + "</x:xmpmeta>";
   for (int i = 0; i < count; ++i) {
     message.assetMediaInfoList.push_back(DK::AssetMediaInfo::CreateMasterClipMediaInfo(
         Guid::CreateUnique(), u"/media/clip.mxf", u"clip", DK::XMPPacket(new std::string(xmp)), u"a &amp; b", {},
@@ -71,8 +84,8 @@ void Alternate(benchmark::State& state, Connector connector, Codec codec) {
 // A notification with N media infos beside the encoder alone on the same record;
 // notify is the connector's operation under test.
 template <class Notify>
-void NotifyBesideEncoder(benchmark::State& state, Notify notify) {
-  const AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)));
+void NotifyBesideEncoder(benchmark::State& state, Notify notify, const std::string& xmp = OneLinePacket()) {
+  const AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)), xmp);
   Panel panel;
   AC::ACMessage encoded;
   encoded.Set(record.taskID, record.msgID, u"AssetPanel-1");
@@ -95,6 +108,16 @@ void BM_NotifyUnescaped(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_NotifyUnescaped)->Arg(1)->Arg(100);
+
+void BM_NotifyUnescapedCRLF(benchmark::State& state) {
+  NotifyBesideEncoder(
+      state,
+      [](AC::GlintLibraryConnector& c, const AC::ACMessage& r) {
+        c.NotifySaveAssets(r.taskID, r.msgID, r.assetMediaInfoList);
+      },
+      CRLFPacket());
+}
+BENCHMARK(BM_NotifyUnescapedCRLF)->Arg(1)->Arg(100);
 
 void BM_Request(benchmark::State& state) {
   AC::ACMessage record = MakeRecord(static_cast<int>(state.range(0)));

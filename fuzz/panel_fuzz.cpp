@@ -3,7 +3,11 @@
 // HandleMessage, with the dispatcher parked on the idle one (which records and
 // answers nothing). Each input gets a host of its own, built and dropped through
 // the entry points, so that nothing an input leaves behind escapes the leak check
-// and no plug-in object outlives the host's libraries at exit.
+// and no plug-in object outlives the host's libraries at exit. Then the payload's
+// text goes back to the panel as every field of the unescaped notifications
+// (SaveAsset, CreateRoughCutStatus), through the project's notifier, and so do the
+// media infos of the payload when it decodes as a request (SaveAsset again,
+// UpdateXMPWithCustomDataStatus).
 //
 // Input: byte 0 picks the event name (one of the 25 the connector listens for, or
 // a near miss: another letter case, a host notification name, a prefix, bytes of
@@ -14,10 +18,13 @@
 //
 // Besides crashes, leaks and sanitizer reports, a finding is: an exception out of
 // the delivery, a payload to the panel that is not UTF-8, an answer to
-// requestInitInfo that does not parse as the four-part start-up document although
-// the request held only characters XML can carry, an immediate answer
-// (RegisterBrowserStatus, OpenIngestDialogStatus) that does not parse, or the
-// no-runtime warning shown twice.
+// requestInitInfo that does not parse, with namespaces, as the four-part start-up
+// document or whose identifier does not read back (characters XML cannot carry
+// as U+FFFD), an immediate answer (RegisterBrowserStatus, OpenIngestDialogStatus)
+// that does not parse, the no-runtime warning shown twice, an unescaped
+// notification of text XML can carry that is not sent, that a parser with
+// namespaces (as in every browser) refuses, or whose packet or metadata does not
+// read back exactly.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -29,12 +36,20 @@
 #include <string_view>
 #include <vector>
 
+#include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "AC/ACMessageDecoder.h"
 #include "AC/AssetConnector.h"
+#include "Deck/AssetModel.h"
 #include "Deck/Project.h"
 #include "Deck/XMLUtilities.h"
+#include "Panel/PanelText.h"
 #include "PanelEventNames.h"
 #include "PanexManager/PanexManager.h"
 #include "Relay/Station.h"
@@ -91,6 +106,110 @@ bool AllXMLChars(const kiln::UTF16String& text) {
   return true;
 }
 
+struct Sent {
+  std::string name;
+  std::string payload;
+};
+std::vector<Sent> sSent;
+
+// The text with every code unit that XML cannot carry (an unpaired surrogate, a
+// control character other than tab, CR and LF, U+FFFE, U+FFFF) as U+FFFD.
+kiln::UTF16String Carried(const kiln::UTF16String& text) {
+  kiln::UTF16String out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const kiln::UTF16String one = text.substr(i, 1);
+    const kiln::UTF16String two = text.substr(i, 2);
+    if (two.size() == 2 && AllXMLChars(two) && two[0] >= 0xD800) {
+      out += two;
+      ++i;
+    } else {
+      out += AllXMLChars(one) ? one : kiln::UTF16String(1, u'\uFFFD');
+    }
+  }
+  return out;
+}
+
+// Any message of the parser counts: a browser shows no document once its parser
+// has complained.
+class Complaints : public xercesc::HandlerBase {
+ public:
+  void warning(const xercesc::SAXParseException& e) override { Note(e); }
+  void error(const xercesc::SAXParseException& e) override { Note(e); }
+  void fatalError(const xercesc::SAXParseException& e) override { Note(e); }
+  std::string first;
+
+ private:
+  void Note(const xercesc::SAXParseException& e) {
+    if (first.empty())
+      first = kiln::utility::UTF16to8(e.getMessage()) + " (column " + std::to_string(e.getColumnNumber()) + ")";
+  }
+};
+
+// A payload parsed as a browser parses it: its UTF-8 bytes, with namespaces, no
+// DTD. The document, or null with the reason.
+struct NamespaceParse {
+  explicit NamespaceParse(const std::string& payload) {
+    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+    parser.setDoNamespaces(true);
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setCreateEntityReferenceNodes(false);
+    Complaints complaints;
+    parser.setErrorHandler(&complaints);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(payload.data()), payload.size(), "payload");
+    try {
+      parser.parse(source);
+    } catch (...) {
+      if (complaints.first.empty()) complaints.first = "the parser threw";
+    }
+    parser.setErrorHandler(nullptr);
+    why = complaints.first;
+    xercesc::DOMDocument* document = parser.getDocument();
+    if (why.empty() && document && document->getDoctype()) why = "a DOCTYPE";
+    if (why.empty() && document) root = document->getDocumentElement();
+    if (why.empty() && !root) why = "no root";
+    if (!why.empty()) root = nullptr;
+  }
+  xercesc::XercesDOMParser parser;
+  xercesc::DOMElement* root = nullptr;
+  std::string why;
+};
+
+const xercesc::DOMElement* ChildNamed(const xercesc::DOMElement* element, std::u16string_view name) {
+  for (auto* child = element ? element->getFirstElementChild() : nullptr; child;
+       child = child->getNextElementSibling()) {
+    if (std::u16string_view(child->getNodeName()) == name) return child;
+  }
+  return nullptr;
+}
+kiln::UTF16String Text(const xercesc::DOMElement* element) {
+  return element && element->getTextContent() ? kiln::UTF16String(element->getTextContent()) : kiln::UTF16String();
+}
+kiln::UTF16String AttributeOf(const xercesc::DOMElement* element, const char16_t* name) {
+  return element ? kiln::UTF16String(element->getAttribute(name)) : kiln::UTF16String();
+}
+
+// Checks an unescaped notification: it parses with namespaces, and each media
+// info's packet and custom metadata read back as the record's.
+void CheckUnescaped(const Sent& sent, const DK::AssetMediaInfoList& infos) {
+  NamespaceParse parsed(sent.payload);
+  if (!parsed.root) Finding("unescaped notification refused by a parser with namespaces: " + parsed.why, sent.payload);
+  const xercesc::DOMElement* info = ChildNamed(ChildNamed(parsed.root, u"assetMediaInfoList"), u"assetMediaInfo");
+  for (const auto& record : infos) {
+    if (!info) Finding("unescaped notification without its media info", sent.payload);
+    const xercesc::DOMElement* metadata = ChildNamed(info, u"fileMetadata");
+    const std::string xmp = record->GetXMPString() ? *record->GetXMPString() : std::string();
+    if (kiln::utility::UTF16to8(Text(ChildNamed(metadata, u"xmp"))) !=
+        kiln::utility::UTF16to8(kiln::utility::UTF8to16(xmp))) {
+      Finding("packet does not read back", sent.payload);
+    }
+    if (Text(ChildNamed(metadata, u"customMetadata")) != record->GetCustomMetadata()) {
+      Finding("custom metadata does not read back", sent.payload);
+    }
+    info = info->getNextElementSibling();
+  }
+}
+
 // Element children of the parsed document's root, or -1 when it does not parse.
 int RootChildren(const std::string& payload) {
   DK::HardenedDOMParser parser;
@@ -98,12 +217,6 @@ int RootChildren(const std::string& payload) {
   if (!DK::XMLUtilities::GetDOMDocument(parser, kiln::utility::UTF8to16(payload), &document)) return -1;
   return static_cast<int>(document->getDocumentElement()->getChildElementCount());
 }
-
-struct Sent {
-  std::string name;
-  std::string payload;
-};
-std::vector<Sent> sSent;
 
 }  // namespace
 
@@ -146,8 +259,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Finding("payload is not UTF-8", sent.name);
     }
     if (sent.name == "com.norvik.eabrowser.event.requestInitInfoStatus") {
-      if (AllXMLChars(payload) && RootChildren(sent.payload) != 4) {
-        Finding("start-up document does not parse as four parts", sent.payload);
+      NamespaceParse parsed(sent.payload);
+      if (!parsed.root || parsed.root->getChildElementCount() != 4) {
+        Finding("start-up document does not parse as four parts: " + parsed.why, sent.payload);
+      }
+      if (Text(ChildNamed(parsed.root, u"Id")) != Carried(AC::FindExtensionID(payload))) {
+        Finding("extension identifier does not read back", sent.payload);
+      }
+      if (AttributeOf(ChildNamed(parsed.root, u"preferences"), u"directory").empty()) {
+        Finding("preferences directory missing", sent.payload);
       }
     } else if (sent.name == kHost + "RegisterBrowserStatus" || sent.name == kHost + "OpenIngestDialogStatus") {
       if (RootChildren(sent.payload) < 0) Finding("answer does not parse", sent.payload);
@@ -156,6 +276,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (VK::ShownMessageBoxes().size() > 1) Finding("the no-runtime warning came twice", name);
+
+  // The payload's text, and the media infos of the payload read as a request, back
+  // to the panel in the unescaped notifications.
+  DK::IAssetLibraryNotifier* notifier = DK::QVProject::GetInstance()->GetAssetLibraryNotifier();
+  if (!notifier) Finding("no notifier installed", name);
+  const kiln::utility::Guid task("6F1C0B6E-3E3A-4C2B-9D4E-0A1B2C3D4E5F");
+  const kiln::utility::Guid msg("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
+  std::vector<std::pair<std::string, DK::AssetMediaInfoList>> expected;
+  sSent.clear();
+  if (AllXMLChars(payload)) {
+    const kiln::UTF16String& value = payload;
+    const DK::AssetMediaInfoList infos = {DK::AssetMediaInfo::Create(
+        DK::kAssetMediaType_RoughCut, task, value, DK::XMPPacket(new std::string(kiln::utility::UTF16to8(value))),
+        value, value, value, value, value, value, value, false)};
+    const boost::shared_ptr<DK::AssetItem> item(new DK::AssetItem(DK::kAssetMediaType_MasterClip, value, msg, {}, task,
+                                                                  value, value, kilnmedia::TickTime::TicksToTime(0),
+                                                                  kilnmedia::TickTime::TicksToTime(1), {}, {}, value));
+    try {
+      notifier->NotifySaveAsset(task, msg, item, infos.front());
+      notifier->NotifyCreateRoughCutFinished(task, msg, -1, value, value, infos);
+      notifier->NotifyCreateRoughCutFinished(task, msg, 0, value, value, infos);
+    } catch (const std::exception& e) {
+      Finding(std::string("exception out of an unescaped notification: ") + e.what(), name);
+    }
+    expected = {
+        {kHost + "SaveAsset", infos}, {kHost + "CreateRoughCutStatus", {}}, {kHost + "CreateRoughCutStatus", infos}};
+  }
+  AC::ACMessage request;
+  if (AC::ACMessageDecoder::DecodeXMLString(payload, request) && !request.assetMediaInfoList.empty()) {
+    try {
+      notifier->NotifySaveAssets(task, msg, request.assetMediaInfoList);
+      notifier->NotifyUpdateXMPWithCustomDataFinished(task, msg, 0, request.assetMediaInfoList);
+      expected.push_back({kHost + "SaveAsset", request.assetMediaInfoList});
+      expected.push_back({kHost + "UpdateXMPWithCustomDataStatus", request.assetMediaInfoList});
+    } catch (const std::invalid_argument&) {
+      // A packet read from the request may hold bytes that are no text XML can
+      // carry; the encoder refuses such a record and nothing is sent.
+      if (sSent.size() != expected.size()) Finding("a refused record sent something", name);
+    }
+  }
+  if (sSent.size() != expected.size()) Finding("unescaped notifications missing or extra", name);
+  for (std::size_t i = 0; i < sSent.size(); ++i) {
+    if (sSent[i].name != expected[i].first) Finding("unexpected event " + sSent[i].name, sSent[i].payload);
+    if (kiln::utility::UTF16to8(kiln::utility::UTF8to16(sSent[i].payload)) != sSent[i].payload) {
+      Finding("payload is not UTF-8", sSent[i].name);
+    }
+    CheckUnescaped(sSent[i], expected[i].second);
+  }
 
   // What one input changed goes with it: the host, the listeners and identity it
   // left with the extension manager, the media infos it registered.

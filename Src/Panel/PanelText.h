@@ -9,8 +9,10 @@ namespace AC {
 
 // The start-up information document:
 //   <hostNotification><Id>ID</Id><preferences directory="P"/><application directory="A"/><java homePath="J"/></hostNotification>
-// The four values are escaped (& < > " '), so that no value can break the document
-// or add to it; values without those characters stand as they are.
+// The four values are escaped (& < > " ', a carriage return anywhere, tab and line
+// feed in the attributes), so that no value can break the document or add to it and
+// a parser reads every value back exactly; values without those characters stand
+// as they are. Characters that XML cannot carry arrive as U+FFFD.
 kiln::UTF16String BuildInitInfoDocument(const kiln::UTF16String& extensionID, const kiln::UTF16String& preferences,
                                         const kiln::UTF16String& application, const kiln::UTF16String& javaBin);
 
@@ -22,10 +24,13 @@ kiln::UTF16String FindExtensionID(const kiln::UTF16String& requestData);
 // attribute value passed once more through DecodeReservedCharacters, as unescaping
 // the whole text would do, so that the XMP packet (written between CDATA markers)
 // arrives as a real CDATA section and escaped metadata arrives escaped once. Where
-// unescaping a value would break the document (a path or name holding "&", "<" or a
-// quote), that value keeps its plain form; a packet holding "]]>" is split over
-// CDATA sections so that it still arrives whole. So the result is the whole-text
-// unescaping wherever that is well-formed, and well-formed for any field content.
+// unescaping a value would break the document for a parser with namespaces (a path
+// or name holding "&", "<" or a quote, markup with a prefix it does not declare, a
+// carriage return inside a CDATA section or comment of its own), that value keeps
+// its plain form. The packet is split over CDATA sections at each "]]>" and leaves
+// them at each carriage return, written as a reference, so that it arrives whole.
+// So the result is the whole-text unescaping wherever that is well-formed and
+// reads back, and well-formed with and without namespaces for any field content.
 // `plain` must be a document as the message encoder writes it.
 kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain);
 // The same, as the UTF-8 bytes the panel is sent.

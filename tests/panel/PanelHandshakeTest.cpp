@@ -38,8 +38,9 @@ struct InitInfo {
   std::string java;
 };
 
+// Read as a browser's parser reads it: from UTF-8, with namespaces.
 InitInfo ReadInitInfo(const std::string& payload) {
-  Parsed document(payload);
+  NamespaceParsed document(payload);
   InitInfo info;
   info.parsed = document.Ok();
   info.why = document.Why();
@@ -363,8 +364,27 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LessThan", "a<b", u"/home/a<b/x/Preferences", u"/opt/<t>", "j<re>", "/home/a<b/RAD"},
         HostileCase{"ElementsAndAttributes", "x</Id><evil/><Id>y", u"/p\"/><evil a=\"/x/Preferences",
                     u"/a\"/><java homePath=\"/evil", "j\"><evil x=\"", "/p\"/><evil a=\"/RAD"},
-        HostileCase{"Apostrophe", "it's", u"/home/o'neil/x/Preferences", u"/opt/'t'", "j're", "/home/o'neil/RAD"}),
+        HostileCase{"Apostrophe", "it's", u"/home/o'neil/x/Preferences", u"/opt/'t'", "j're", "/home/o'neil/RAD"},
+        HostileCase{"WhiteSpace", "a\tb\r\nc\rd\n", u"/home/a\tb\r\n/x/Preferences", u"/opt/t\rx\n", "j\tr\re\n",
+                    "/home/a\tb\r\n/RAD"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.label; });
+
+// A character that XML cannot carry arrives as U+FFFD; the document still parses
+// and the other characters read back.
+TEST_F(StartupTest, CharactersXMLCannotCarryArriveAsTheReplacementCharacter) {
+  kiln::filesupport::Dir::SetPrefDir(String(u"/home/a") + u'\x01' + u"b/x/Preferences");
+  kiln::filesupport::Dir::SetAppDir(String(u"/opt/t") + char16_t(0xD800) + u"\uFFFF");
+  SetMachineValue(kNorvikKey, u"JavaHome", RuntimeOnDisk("jre"));
+  const std::string payload = AskInitInfo(String(u"<extensionID>a") + u'\0' + u"\rb</extensionID>");
+  const InitInfo info = ReadInitInfo(payload);
+  ASSERT_TRUE(info.parsed) << info.why << "\n" << payload;
+  EXPECT_EQ(info.children, kInitChildren);
+  EXPECT_EQ(info.id, "a\xEF\xBF\xBD\rb");
+  EXPECT_EQ(info.preferences,
+            "/home/a\xEF\xBF\xBD"
+            "b/RAD");
+  EXPECT_EQ(info.application, "/opt/t\xEF\xBF\xBD\xEF\xBF\xBD");
+}
 
 // --- The exit handshake.
 

@@ -2,11 +2,20 @@
 
 #include "AC/AssetConnector.h"
 
+#include <stdio.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
 #include <sstream>
 #include <type_traits>
 #include <variant>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 
 namespace paneltest {
 namespace {
@@ -27,7 +36,129 @@ std::string Bracketed(const List& list, Each each) {
   return text + "]";
 }
 
+// Keeps the first message of any kind: a browser shows no document once its parser
+// has complained.
+class FirstComplaint : public xercesc::ErrorHandler {
+ public:
+  void warning(const xercesc::SAXParseException& e) override { Note("warning", e); }
+  void error(const xercesc::SAXParseException& e) override { Note("error", e); }
+  void fatalError(const xercesc::SAXParseException& e) override { Note("fatal error", e); }
+  void resetErrors() override {}
+  const std::string& Message() const { return mMessage; }
+
+ private:
+  void Note(const char* kind, const xercesc::SAXParseException& e) {
+    if (!mMessage.empty()) return;
+    mMessage = std::string(kind) + " at line " + std::to_string(e.getLineNumber()) + ", column " +
+               std::to_string(e.getColumnNumber()) + ": " + FromXerces(e.getMessage());
+  }
+  std::string mMessage;
+};
+
+void Describe(const xercesc::DOMNode* node, int depth, std::string& out) {
+  const std::string indent(2 * depth, ' ');
+  switch (node->getNodeType()) {
+    case xercesc::DOMNode::ELEMENT_NODE: {
+      out += indent + "element {" + FromXerces(node->getNamespaceURI()) + "}" + FromXerces(node->getLocalName());
+      std::vector<std::string> attributes;
+      const xercesc::DOMNamedNodeMap* map = node->getAttributes();
+      for (XMLSize_t i = 0; map && i < map->getLength(); ++i) {
+        const xercesc::DOMNode* a = map->item(i);
+        attributes.push_back(" {" + FromXerces(a->getNamespaceURI()) + "}" + FromXerces(a->getLocalName()) + "=[" +
+                             FromXerces(a->getNodeValue()) + "]");
+      }
+      std::sort(attributes.begin(), attributes.end());
+      for (const std::string& a : attributes) out += a;
+      out += "\n";
+      for (const xercesc::DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        Describe(child, depth + 1, out);
+      }
+      break;
+    }
+    case xercesc::DOMNode::TEXT_NODE:
+      out += indent + "text [" + FromXerces(node->getNodeValue()) + "]\n";
+      break;
+    case xercesc::DOMNode::CDATA_SECTION_NODE:
+      out += indent + "cdata [" + FromXerces(node->getNodeValue()) + "]\n";
+      break;
+    case xercesc::DOMNode::COMMENT_NODE:
+      out += indent + "comment [" + FromXerces(node->getNodeValue()) + "]\n";
+      break;
+    case xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE:
+      out += indent + "pi " + FromXerces(node->getNodeName()) + " [" + FromXerces(node->getNodeValue()) + "]\n";
+      break;
+    default:
+      out += indent + "node of type " + std::to_string(node->getNodeType()) + "\n";
+      break;
+  }
+}
+
 }  // namespace
+
+NamespaceParsed::NamespaceParsed(const std::string& utf8) : mParser(new xercesc::XercesDOMParser) {
+  mParser->setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+  mParser->setDoNamespaces(true);
+  mParser->setDoSchema(false);
+  mParser->setLoadExternalDTD(false);
+  mParser->setDisableDefaultEntityResolution(true);
+  mParser->setCreateEntityReferenceNodes(false);
+  FirstComplaint complaints;
+  mParser->setErrorHandler(&complaints);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(utf8.data()), utf8.size(), "notification");
+  try {
+    mParser->parse(source);
+  } catch (...) {
+    if (complaints.Message().empty()) mWhy = "the parser threw";
+  }
+  mParser->setErrorHandler(nullptr);
+  if (mWhy.empty()) mWhy = complaints.Message();
+  xercesc::DOMDocument* document = mParser->getDocument();
+  if (mWhy.empty() && document && document->getDoctype()) mWhy = "a DOCTYPE";
+  if (mWhy.empty() && !(document && document->getDocumentElement())) mWhy = "no document element";
+  mOk = mWhy.empty();
+  if (mOk) mDocument = document;
+}
+
+NamespaceParsed::~NamespaceParsed() = default;
+
+std::string DescribeChildren(const xercesc::DOMNode* node) {
+  std::string out;
+  for (const xercesc::DOMNode* child = node ? node->getFirstChild() : nullptr; child; child = child->getNextSibling()) {
+    Describe(child, 0, out);
+  }
+  return out;
+}
+
+bool HoldsOnlyText(const xercesc::DOMElement* element) {
+  for (const xercesc::DOMNode* child = element ? element->getFirstChild() : nullptr; child;
+       child = child->getNextSibling()) {
+    const auto type = child->getNodeType();
+    if (type != xercesc::DOMNode::TEXT_NODE && type != xercesc::DOMNode::CDATA_SECTION_NODE) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> XmllintReport(const std::vector<std::string>& documents) {
+  if (std::system("xmllint --version >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::filesystem::path directory = MakeTempDirectory("xmllint");
+  std::string command = "cd '" + directory.string() + "' && xmllint --noout";
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const std::string name = "n" + std::to_string(i) + ".xml";
+    std::ofstream(directory / name, std::ios::binary) << documents[i];
+    command += " " + name;
+  }
+  command += " 2>&1";
+  std::string report;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) report.append(buffer.data(), n);
+    if (pclose(pipe) != 0 && report.empty()) report = "xmllint failed";
+  } else {
+    report = "cannot run xmllint";
+  }
+  std::filesystem::remove_all(directory);
+  return report;
+}
 
 std::vector<std::string> ChildNames(const xercesc::DOMElement* element) {
   std::vector<std::string> names;

@@ -97,6 +97,38 @@ class Parsed {
   bool mOk = false;
 };
 
+// A document parsed as a browser's parser reads a notification: from its UTF-8
+// bytes, with namespaces, without a DTD; any error, namespace errors included,
+// fails the parse. The object owns the parser and so the document.
+class NamespaceParsed {
+ public:
+  explicit NamespaceParsed(const std::string& utf8);
+  ~NamespaceParsed();
+  bool Ok() const { return mOk; }
+  const std::string& Why() const { return mWhy; }
+  xercesc::DOMElement* Root() const { return mDocument ? mDocument->getDocumentElement() : nullptr; }
+
+ private:
+  std::unique_ptr<xercesc::XercesDOMParser> mParser;
+  xercesc::DOMDocument* mDocument = nullptr;
+  std::string mWhy;
+  bool mOk = false;
+};
+
+// The child nodes of a node as a namespace-aware reader sees them, one line each,
+// indented by depth: elements by namespace and local name with their attributes
+// (namespace, local name, value) in name order, texts, CDATA sections, comments and
+// processing instructions with their data.
+std::string DescribeChildren(const xercesc::DOMNode* node);
+
+// Whether an element holds only text (texts and CDATA sections, no markup).
+bool HoldsOnlyText(const xercesc::DOMElement* element);
+
+// What xmllint (libxml2, the parser of a browser) says of the documents, each
+// parsed on its own: empty when none gives an error or a warning, the messages
+// otherwise; nothing when xmllint is not installed.
+std::optional<std::string> XmllintReport(const std::vector<std::string>& documents);
+
 // The names of an element's element children, in order.
 std::vector<std::string> ChildNames(const xercesc::DOMElement* element);
 // The first element child of that name, or null.

@@ -243,8 +243,11 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
     if (c == u'<' || c == u'&' || c == u'>' || c == u'/' || c == u'"' || c == u'\'' || c == u'\r') continue;
     for (const bool first : {true, false}) {
       const String name = first ? String(1, unit) : String(u"a") + unit;
-      const bool valid = first ? xercesc::XMLChar1_0::isFirstNameChar(unit)
-                               : xercesc::XMLChar1_0::isNameChar(unit) || xercesc::XMLChar1_0::isWhitespace(unit);
+      // A colon is a name character, but a name that starts or ends with one is no
+      // qualified name, and the panel's parser has namespaces.
+      const bool valid =
+          c != u':' && (first ? xercesc::XMLChar1_0::isFirstNameChar(unit)
+                              : xercesc::XMLChar1_0::isNameChar(unit) || xercesc::XMLChar1_0::isWhitespace(unit));
       String escaped;
       kiln::xml::utils::EncodeReservedCharacters(u"<" + name + u"/>", escaped);
       const String plain = u"<hostNotification><errorInfo>" + escaped + u"</errorInfo></hostNotification>";
@@ -385,6 +388,76 @@ TEST(InitInfoDocument, ReservedCharactersAreEscapedInEveryValue) {
   EXPECT_EQ(Attribute(Child(parsed.Root(), "preferences"), "directory"), U8(hostile));
   EXPECT_EQ(Attribute(Child(parsed.Root(), "application"), "directory"), U8(hostile));
   EXPECT_EQ(Attribute(Child(parsed.Root(), "java"), "homePath"), U8(hostile));
+}
+
+// What a parser with namespaces reads of the start-up document, from its UTF-8.
+struct StartupValues {
+  std::string why;
+  std::vector<std::string> values;  // Id, then the three directories
+};
+StartupValues ReadStartup(const String& document) {
+  NamespaceParsed parsed(U8(document));
+  if (!parsed.Ok()) return {parsed.Why(), {}};
+  EXPECT_EQ(ChildNames(parsed.Root()), (std::vector<std::string>{"Id", "preferences", "application", "java"}));
+  return {"",
+          {TextContent(Child(parsed.Root(), "Id")), Attribute(Child(parsed.Root(), "preferences"), "directory"),
+           Attribute(Child(parsed.Root(), "application"), "directory"),
+           Attribute(Child(parsed.Root(), "java"), "homePath")}};
+}
+
+struct StartupValue {
+  std::string label;
+  String value;
+  String readBack;  // the value, or U+FFFD where XML cannot carry a character
+};
+void PrintTo(const StartupValue& v, std::ostream* out) { *out << v.label; }
+
+class InitInfoValueTest : public testing::TestWithParam<StartupValue> {};
+
+// Every value reads back exactly in each of the four places, whatever white space
+// it holds; a character XML cannot carry reads back as U+FFFD and nothing else
+// changes.
+TEST_P(InitInfoValueTest, ReadsBackInEveryPlace) {
+  const StartupValue& v = GetParam();
+  const String document = AC::BuildInitInfoDocument(v.value, v.value, v.value, v.value);
+  const StartupValues read = ReadStartup(document);
+  ASSERT_EQ(read.why, "") << U8(document);
+  EXPECT_EQ(read.values, std::vector<std::string>(4, U8(v.readBack))) << U8(document);
+  // The host's own parser reads it alike.
+  Parsed host(document);
+  ASSERT_TRUE(host.Ok()) << host.Why();
+  EXPECT_EQ(TextContent(Child(host.Root(), "Id")), U8(v.readBack));
+  EXPECT_EQ(Attribute(Child(host.Root(), "java"), "homePath"), U8(v.readBack));
+  if (const auto report = XmllintReport({U8(document)})) EXPECT_EQ(*report, "") << U8(document);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carried, InitInfoValueTest,
+                         testing::Values(StartupValue{"Tab", u"a\tb", u"a\tb"},
+                                         StartupValue{"LineFeed", u"a\nb", u"a\nb"},
+                                         StartupValue{"CarriageReturn", u"a\rb", u"a\rb"},
+                                         StartupValue{"CRLF", u"C:\\x\r\n\\bin\\", u"C:\\x\r\n\\bin\\"},
+                                         StartupValue{"WhiteSpaceOnly", u" \t\r\n ", u" \t\r\n "},
+                                         StartupValue{"Reserved", u"\"a'&amp;<b>]]>", u"\"a'&amp;<b>]]>"},
+                                         StartupValue{"NonBMP", u"/home/\U0001F3AC/\u00e9", u"/home/\U0001F3AC/\u00e9"},
+                                         StartupValue{"LastCharacters", u"\uFFFD\U0010FFFF", u"\uFFFD\U0010FFFF"}),
+                         [](const testing::TestParamInfo<StartupValue>& info) { return info.param.label; });
+
+INSTANTIATE_TEST_SUITE_P(
+    NotCarried, InitInfoValueTest,
+    testing::Values(StartupValue{"Nul", String(u"a") + u'\0' + u"b", u"a\uFFFDb"},
+                    StartupValue{"Controls", u"\x01\x08\x0B\x0C\x0E\x1F", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+                    StartupValue{"NonCharacters", u"a\uFFFE\uFFFF", u"a\uFFFD\uFFFD"},
+                    StartupValue{"LoneHighSurrogate", String(u"a") + char16_t(0xD83C) + u"b", u"a\uFFFDb"},
+                    StartupValue{"LoneLowSurrogate", String(1, char16_t(0xDFAC)) + u"\t", u"\uFFFD\t"},
+                    StartupValue{"SwappedPair", String{char16_t(0xDFAC), char16_t(0xD83C)}, u"\uFFFD\uFFFD"},
+                    StartupValue{"HighAtTheEnd", String(u"x") + char16_t(0xDBFF), u"x\uFFFD"}),
+    [](const testing::TestParamInfo<StartupValue>& info) { return info.param.label; });
+
+// The references stand only where a parser would otherwise change the value.
+TEST(InitInfoDocument, WhiteSpaceIsReferencedOnlyWhereAParserWouldChangeIt) {
+  EXPECT_EQ(U8(AC::BuildInitInfoDocument(u"a\tb\nc\rd", u"a\tb\nc\rd", u"", u"")),
+            "<hostNotification><Id>a\tb\nc&#xD;d</Id><preferences directory=\"a&#x9;b&#xA;c&#xD;d\"/>"
+            "<application directory=\"\"/><java homePath=\"\"/></hostNotification>");
 }
 
 TEST(ExtensionId, IsTakenBetweenTheFirstOpeningAndTheFirstClosingTag) {
