@@ -1,7 +1,10 @@
 #include "PanelTestSupport.h"
 
 #include "AC/AssetConnector.h"
+#include "fakes/PayloadDump.h"
 
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <type_traits>
 #include <variant>
@@ -27,7 +30,30 @@ std::string Bracketed(const List& list, Each each) {
   return text + "]";
 }
 
+struct BuiltRequests {
+  std::mutex mutex;
+  std::set<String> documents;
+};
+
+// Built at first use: Request runs while test parameters are made, before main.
+BuiltRequests& TheBuiltRequests() {
+  static BuiltRequests sBuilt;
+  return sBuilt;
+}
+
 }  // namespace
+
+void NoteBuiltRequest(const String& document) {
+  BuiltRequests& built = TheBuiltRequests();
+  std::lock_guard<std::mutex> lock(built.mutex);
+  built.documents.insert(document);
+}
+
+bool IsBuiltRequest(const String& document) {
+  BuiltRequests& built = TheBuiltRequests();
+  std::lock_guard<std::mutex> lock(built.mutex);
+  return built.documents.count(document) != 0;
+}
 
 std::vector<std::string> ChildNames(const xercesc::DOMElement* element) {
   std::vector<std::string> names;
@@ -149,6 +175,8 @@ void PanelTest::SetUp() {
 }
 
 void PanelTest::TearDown() {
+  // Everything the connector sent to the panel, for the schema check.
+  for (const SentEvent& event : mEvents) fakes::DumpPayload(event.name, event.payload);
   // The connector leaves the extension manager's station as it goes, so it goes
   // before the stations are dropped.
   mConnector = {};
@@ -166,9 +194,13 @@ void PanelTest::TearDown() {
 }
 
 void PanelTest::Send(const std::string& name, const String& data) {
+  const std::size_t calls = mCalls.size();
+  const std::size_t events = mEvents.size();
   Relay::StationUtils::PostMessageToUIThread(PanexManager::GetPanexStationID(),
                                              PanexManager::ConduitEvent(U16(name), data), true);
   Deliver();
+  const bool actedOn = mCalls.size() != calls || mEvents.size() != events;
+  if (actedOn && fakes::PayloadDumpEnabled() && IsBuiltRequest(data)) fakes::DumpPayload(name, U8(data));
 }
 
 std::vector<SHD::DispatcherCall> PanelTest::CallsOf(const std::string& operation) const {
