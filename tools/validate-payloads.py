@@ -268,6 +268,14 @@ NEGATIVE = [
     ("item order 0 from the host", PLAIN,
      NOTE % "<assetItemList><assetItem order=\"0\"><type>subClip</type></assetItem></assetItemList>",
      NOTE % "<assetItemList><assetItem order=\"1\"><type>subClip</type></assetItem></assetItemList>"),
+    ("two items at one position from the host", PLAIN,
+     NOTE % ("<assetItemList>" + ITEM + ITEM + "</assetItemList>"),
+     NOTE % ("<assetItemList>" + ITEM + ITEM.replace("order=\"1\"", "order=\"2\"") + "</assetItemList>")),
+    ("two sub-items at one position from the host", PLAIN,
+     NOTE % ("<assetItemList>" + ITEM.replace("</assetItem>", "<assetItemList>" + ITEM + ITEM + "</assetItemList></assetItem>")
+             + "</assetItemList>"),
+     NOTE % ("<assetItemList>" + ITEM.replace("</assetItem>", "<assetItemList>" + ITEM + "</assetItemList></assetItem>")
+             + "</assetItemList>")),
     ("percentage -1 written", PLAIN, NOTE % "<percentage>-1</percentage>", NOTE % "<percentage>-10</percentage>"),
     ("metadata escaped only once in the plain form", PLAIN,
      NOTE % ("<assetMediaInfoList><assetMediaInfo><type>masterClip</type><fileMetadata><xmp>&lt;![CDATA[]]&gt;</xmp>"
