@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libxerces-c-dev libboost-dev googletest libgtest-dev libgmock-dev
-  libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev python3)
+  libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev python3 libxml2-utils)
 
 missing=()
 for package in "${packages[@]}"; do

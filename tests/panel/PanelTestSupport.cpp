@@ -1,12 +1,15 @@
 #include "PanelTestSupport.h"
 
 #include "AC/AssetConnector.h"
+#include "fakes/PayloadDump.h"
 
 #include <stdio.h>
 
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <type_traits>
 #include <variant>
@@ -93,6 +96,17 @@ void Describe(const xercesc::DOMNode* node, int depth, std::string& out) {
   }
 }
 
+struct BuiltRequests {
+  std::mutex mutex;
+  std::set<String> documents;
+};
+
+// Built at first use: Request runs while test parameters are made, before main.
+BuiltRequests& TheBuiltRequests() {
+  static BuiltRequests sBuilt;
+  return sBuilt;
+}
+
 }  // namespace
 
 NamespaceParsed::NamespaceParsed(const std::string& utf8) : mParser(new xercesc::XercesDOMParser) {
@@ -158,6 +172,18 @@ std::optional<std::string> XmllintReport(const std::vector<std::string>& documen
   }
   std::filesystem::remove_all(directory);
   return report;
+}
+
+void NoteBuiltRequest(const String& document) {
+  BuiltRequests& built = TheBuiltRequests();
+  std::lock_guard<std::mutex> lock(built.mutex);
+  built.documents.insert(document);
+}
+
+bool IsBuiltRequest(const String& document) {
+  BuiltRequests& built = TheBuiltRequests();
+  std::lock_guard<std::mutex> lock(built.mutex);
+  return built.documents.count(document) != 0;
 }
 
 std::vector<std::string> ChildNames(const xercesc::DOMElement* element) {
@@ -280,6 +306,8 @@ void PanelTest::SetUp() {
 }
 
 void PanelTest::TearDown() {
+  // Everything the connector sent to the panel, for the schema check.
+  for (const SentEvent& event : mEvents) fakes::DumpPayload(event.name, event.payload);
   // The connector leaves the extension manager's station as it goes, so it goes
   // before the stations are dropped.
   mConnector = {};
@@ -297,9 +325,13 @@ void PanelTest::TearDown() {
 }
 
 void PanelTest::Send(const std::string& name, const String& data) {
+  const std::size_t calls = mCalls.size();
+  const std::size_t events = mEvents.size();
   Relay::StationUtils::PostMessageToUIThread(PanexManager::GetPanexStationID(),
                                              PanexManager::ConduitEvent(U16(name), data), true);
   Deliver();
+  const bool actedOn = mCalls.size() != calls || mEvents.size() != events;
+  if (actedOn && fakes::PayloadDumpEnabled() && IsBuiltRequest(data)) fakes::DumpPayload(name, U8(data));
 }
 
 std::vector<SHD::DispatcherCall> PanelTest::CallsOf(const std::string& operation) const {

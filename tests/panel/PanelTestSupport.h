@@ -55,11 +55,18 @@ inline const Guid kItem{"33333333-4444-4555-8666-777777777777"};
 inline const Guid kItem2{"44444444-5555-4666-8777-888888888888"};
 inline const std::string kBrowser = "panel-1";
 
+// Notes a document built by Request, so that Send can tell the requests written as a
+// panel writes them from text a test wrote by hand.
+void NoteBuiltRequest(const String& document);
+bool IsBuiltRequest(const String& document);
+
 // A request document as a panel writes it: the header (browser "panel-1", kMsg,
 // kTask) and then the given elements.
 inline String Request(const std::string& body) {
-  return U16("<browserMessage><browserID ID=\"" + kBrowser + "\"/><msgID ID=\"" + U8(kMsg.AsString()) +
-             "\"/><taskID ID=\"" + U8(kTask.AsString()) + "\"/>" + body + "</browserMessage>");
+  String document = U16("<browserMessage><browserID ID=\"" + kBrowser + "\"/><msgID ID=\"" + U8(kMsg.AsString()) +
+                        "\"/><taskID ID=\"" + U8(kTask.AsString()) + "\"/>" + body + "</browserMessage>");
+  NoteBuiltRequest(document);
+  return document;
 }
 
 inline std::string MediaInfoXml(const Guid& guid, const std::string& path, const std::string& type = "masterClip") {
@@ -179,7 +186,11 @@ class PanelTest : public testing::Test {
   void TearDown() override;
 
   // A panel event as the extension manager delivers it: a ConduitEvent posted to its
-  // station, then the queue delivered.
+  // station, then the queue delivered. With AC_PAYLOAD_DUMP_DIR set, the requests built
+  // by Request that the connector acted on (a dispatcher call or an answer) are
+  // written there (fakes/PayloadDump.h), and on TearDown every event sent to the
+  // panel. Text written by hand, and requests the connector drops, are what tests
+  // send on purpose malformed, hostile or odd; they are not written.
   void Send(const std::string& name, const String& data);
   void Deliver() { Relay::StationUtils::DeliverPostedMessages(); }
 
