@@ -733,18 +733,18 @@ function serialize(node) {
   }
 }
 
-// The value of an element: its text (text and CDATA sections joined), or, when
-// it holds elements, its content as markup text.
+// The value of an element: its text, or, when it holds markup (elements, CDATA
+// sections, comments: a value that arrived unescaped), that markup as text. Only
+// the XMP packet travels in CDATA sections of its own (readPacket).
 function valueOf(element) {
   if (!element) return "";
   let markup = false;
   for (let node = element.firstChild; node; node = node.nextSibling) {
-    if (node.nodeType === ELEMENT) markup = true;
+    if (node.nodeType !== TEXT) markup = true;
   }
   let value = "";
   for (let node = element.firstChild; node; node = node.nextSibling) {
-    if (markup) value += serialize(node);
-    else if (node.nodeType === TEXT || node.nodeType === CDATA) value += node.data;
+    value += markup ? serialize(node) : node.data;
   }
   return value;
 }
@@ -837,10 +837,11 @@ function readFileTimes(parent) {
 function readPacket(element) {
   if (!element) return "";
   let sections = false;
+  let text = "";
   for (let node = element.firstChild; node; node = node.nextSibling) {
     if (node.nodeType === CDATA) sections = true;
+    if (node.nodeType === CDATA || node.nodeType === TEXT) text += node.data;
   }
-  const text = valueOf(element);
   if (sections) return text;
   const open = text.indexOf("<![CDATA[");
   const close = text.lastIndexOf("]]>");

@@ -41,9 +41,10 @@ export function decode(xml) {
   return JSON.parse(result.stdout);
 }
 
-/** The document the plug-in's encoder writes for a record. */
+/** The document the plug-in's encoder writes for a record (an object, or its JSON text). */
 export function encode(record, root = "hostNotification") {
-  const result = run(["encode", "--root", root, "-"], JSON.stringify(record));
+  const json = typeof record === "string" ? record : JSON.stringify(record);
+  const result = run(["encode", "--root", root, "-"], json);
   if (result.status !== 0) throw new Error(`ac-host encode refused the record: ${result.stderr}`);
   return result.stdout.replace(/\n$/, "");
 }
