@@ -658,11 +658,14 @@ function parseDocument(xml, options, what) {
     throw new AcPanelError("usage", "no DOMParser: run in a browser or pass options.DOMParser");
   }
   checkDocumentText(xml);
+  // A byte order mark decoded into the text is no part of the document.
+  if (xml.startsWith("\uFEFF")) xml = xml.slice(1);
   // Browsers ignore the argument; a DOM package for Node may take it to report
-  // errors instead of recovering from them.
+  // what it would otherwise recover from (an unquoted attribute value is only a
+  // warning there), so that it refuses what a browser refuses.
   const parser = new Parser({
     onError(level, message) {
-      if (level !== "warning") throw new Error(String(message));
+      throw new Error(`${level}: ${message}`);
     },
   });
   let document;
