@@ -209,6 +209,7 @@ const ASSET_ITEM_FIELDS = [
   "AssetName", "MediaPath", "RelativePath", "AssetMetadata", "InPoint", "Duration", "SubAssetItemList",
 ];
 const MEDIA_TYPE_TEXT = ["unKnown", "masterClip", "subClip", "roughCut", "rcSubClip"];
+const RESULT_WORDS = ["OK", "ERROR", "Ignore", "UserCanceled", "Dirty", "Undirty"];
 
 // Lists whose first entry the plug-in takes without looking: a request without
 // one is dropped by the host and never answered, so it is refused here.
@@ -593,11 +594,18 @@ export function buildRequest(name, fields = {}) {
   w.flag("deleteOnDisk", triStateOf(f.deleteOnDisk, `${name}.deleteOnDisk`));
   w.flag("mediaUseLocalFile", triStateOf(f.mediaUseLocalFile, `${name}.mediaUseLocalFile`));
   w.flag("roughCutUseLocalFile", roughCutUseLocalFile);
-  w.text("result", stringOf(f.result, `${name}.result`), `${name}.result`);
+  const result = stringOf(f.result, `${name}.result`);
+  if (result !== "" && !RESULT_WORDS.includes(result)) {
+    throw new AcPanelError("usage", `${name}.result: "${result}" is none of ${RESULT_WORDS.join(", ")}`);
+  }
+  w.text("result", result, `${name}.result`);
   const percentage = int32Of(f.percentage, `${name}.percentage`, -1);
   if (percentage !== -1) w.parts.push(`<percentage>${percentage}</percentage>`);
   w.flag("allowExit", triStateOf(f.allowExit, `${name}.allowExit`));
-  w.attribute("host", "ID", stringOf(f.host, `${name}.host`), `${name}.host`);
+  // The host's identity is written by the host only; the reader ignores it.
+  if (stringOf(f.host, `${name}.host`) !== "") {
+    throw new AcPanelError("usage", `${name}.host: the host's identity is the host's to send; a request cannot carry it`);
+  }
   writeList(w, "fileInfoList", fileInfos, (info, i) => {
     const at = `${name}.fileInfoList[${i}]`;
     checkKeys(info, ["assetID", "path", "lastModifyTime"], at);
