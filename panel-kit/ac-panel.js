@@ -1161,6 +1161,9 @@ export class PanelClient {
         resolve(ids);
         return;
       }
+      if (ids.msgID === "") {
+        throw new AcPanelError("usage", `${name}: the null GUID as msgID; no answer could be told apart`);
+      }
       if (this.pending.has(ids.msgID)) {
         throw new AcPanelError("usage", `a request with msgID ${ids.msgID} is already waiting`);
       }
