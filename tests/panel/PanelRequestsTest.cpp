@@ -8,6 +8,7 @@
 
 #include "AC/AssetConnector.h"
 #include "PanelTestSupport.h"
+#include "ShelfDispatcher/ShelfDispatcher.h"
 
 namespace {
 
@@ -448,6 +449,8 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   std::ofstream(media) << "media";
   std::ofstream(directory / "clip.xmp") << "<x:xmpmeta>from disk &amp; sidecar</x:xmpmeta>";
 
+  // The working dispatcher reads only below its project folder.
+  SHD::SetProjectFolder(U16(directory.string()));
   DK::QVUtilities::SetNeedEnableMediaCollection(false);
   AC::Initialize();
   PanexManager::PostAddConduitListenerEvent();
@@ -472,6 +475,7 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   EXPECT_EQ(Attribute(Child(status.Root(), "taskItemID"), "ID"), U8(kTaskItem.AsString()));
 
   AC::Terminate();
+  SHD::SetProjectFolder({});
   std::filesystem::remove_all(directory);
 }
 
