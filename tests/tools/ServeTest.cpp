@@ -172,7 +172,10 @@ class Page {
                                                  result = ec;
                                                  connected = true;
                                                });
-    if (!RunUntil(mIoc, [&] { return connected; }, kStep) || result) return;
+    if (!RunUntil(
+            mIoc, [&] { return connected; }, kStep) ||
+        result)
+      return;
     mWs.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
       if (!origin.empty()) request.set(http::field::origin, origin);
     }));
@@ -181,7 +184,10 @@ class Page {
       result = ec;
       shaken = true;
     });
-    if (!RunUntil(mIoc, [&] { return shaken; }, kStep) || result) return;
+    if (!RunUntil(
+            mIoc, [&] { return shaken; }, kStep) ||
+        result)
+      return;
     mOpen = true;
     mWs.read_message_max(0);
     Read();
@@ -199,7 +205,9 @@ class Page {
       result = ec;
       sent = true;
     });
-    return RunUntil(mIoc, [&] { return sent; }, kStep * 3) && !result;
+    return RunUntil(
+               mIoc, [&] { return sent; }, kStep * 3) &&
+           !result;
   }
   bool SendFrame(const Json& frame) { return Send(frame.dump()); }
   bool Event(const std::string& name, const std::string& payload) {
@@ -209,13 +217,19 @@ class Page {
 
   // The next frame, parsed; null when none comes in time or the page is closed.
   Json Next() {
-    if (!RunUntil(mIoc, [&] { return !mInbox.empty() || mClosed; }, kStep) || mInbox.empty()) return Json();
+    if (!RunUntil(
+            mIoc, [&] { return !mInbox.empty() || mClosed; }, kStep) ||
+        mInbox.empty())
+      return Json();
     const Json frame = Json::parse(mInbox.front(), nullptr, false);
     mInbox.pop_front();
     return frame;
   }
   std::string NextText() {
-    if (!RunUntil(mIoc, [&] { return !mInbox.empty() || mClosed; }, kStep) || mInbox.empty()) return "";
+    if (!RunUntil(
+            mIoc, [&] { return !mInbox.empty() || mClosed; }, kStep) ||
+        mInbox.empty())
+      return "";
     std::string text = std::move(mInbox.front());
     mInbox.pop_front();
     return text;
@@ -241,13 +255,17 @@ class Page {
   }
 
   // Waits for the server to close the connection.
-  bool WaitClosed() { return RunUntil(mIoc, [&] { return mClosed; }, kStep); }
+  bool WaitClosed() {
+    return RunUntil(
+        mIoc, [&] { return mClosed; }, kStep);
+  }
 
   void Close() {
     if (!mOpen || mClosed) return;
     bool done = false;
     mWs.async_close(websocket::close_code::normal, [&](beast::error_code) { done = true; });
-    RunUntil(mIoc, [&] { return done && mClosed; }, kStep);
+    RunUntil(
+        mIoc, [&] { return done && mClosed; }, kStep);
   }
 
  private:
@@ -289,7 +307,10 @@ HttpAnswer Fetch(unsigned short port, const std::string& target, http::verb verb
     result = ec;
     done = true;
   });
-  if (!RunUntil(ioc, [&] { return done; }, kStep) || result) return answer;
+  if (!RunUntil(
+          ioc, [&] { return done; }, kStep) ||
+      result)
+    return answer;
   http::request<http::empty_body> request{verb, target, 11};
   request.set(http::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
   done = false;
@@ -297,7 +318,10 @@ HttpAnswer Fetch(unsigned short port, const std::string& target, http::verb verb
     result = ec;
     done = true;
   });
-  if (!RunUntil(ioc, [&] { return done; }, kStep) || result) return answer;
+  if (!RunUntil(
+          ioc, [&] { return done; }, kStep) ||
+      result)
+    return answer;
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
   parser.skip(verb == http::verb::head);
@@ -306,7 +330,10 @@ HttpAnswer Fetch(unsigned short port, const std::string& target, http::verb verb
     result = ec;
     done = true;
   });
-  if (!RunUntil(ioc, [&] { return done; }, kStep) || result) return answer;
+  if (!RunUntil(
+          ioc, [&] { return done; }, kStep) ||
+      result)
+    return answer;
   const auto& response = parser.get();
   answer.status = response.result_int();
   answer.type = std::string(response[http::field::content_type]);
@@ -391,11 +418,13 @@ TEST_F(ServeTest, PanelSessionRoundTripIsRecordedAndReplaysToTheSameTrace) {
   const Json asked = page.Next();
   EXPECT_EQ(asked.value("event", ""), kNotification + "AppExit") << asked;
   EXPECT_EQ(page.Next(), Json({{"done", {{"action", "notify"}}}}));
-  ASSERT_TRUE(page.Event(kRequest + "ExitApp", "<browserMessage>" + Ids("FF") + "<allowExit>true</allowExit></browserMessage>"));
+  ASSERT_TRUE(page.Event(kRequest + "ExitApp",
+                         "<browserMessage>" + Ids("FF") + "<allowExit>true</allowExit></browserMessage>"));
 
   ASSERT_TRUE(page.Host({{"action", "read-file"}, {"path", "clips/anchor.xmp"}}));
-  EXPECT_EQ(page.Next(),
-            Json({{"done", {{"action", "read-file"}, {"path", "clips/anchor.xmp"}, {"exists", true}, {"text", packet}}}}));
+  EXPECT_EQ(
+      page.Next(),
+      Json({{"done", {{"action", "read-file"}, {"path", "clips/anchor.xmp"}, {"exists", true}, {"text", packet}}}}));
 
   // With none shown, the connector answers in the page's stead: nothing reaches
   // the page but the done.
@@ -518,9 +547,8 @@ TEST_F(ServeTest, SecondPageTakesOverFromTheFirst) {
   ASSERT_TRUE(second.Event(kInit, "<request><extensionID>second</extensionID></request>"));
   const Json init = second.Next();
   EXPECT_EQ(init.value("event", ""), kInitStatus) << init;
-  ASSERT_TRUE(second.Host({{"action", "notify"},
-                           {"operation", "NotifyAppExit"},
-                           {"arguments", {{"taskID", kTask}, {"msgID", kTask}}}}));
+  ASSERT_TRUE(second.Host(
+      {{"action", "notify"}, {"operation", "NotifyAppExit"}, {"arguments", {{"taskID", kTask}, {"msgID", kTask}}}}));
   EXPECT_EQ(second.Next().value("event", ""), kNotification + "AppExit") << "the panel is still shown";
   EXPECT_EQ(second.Next(), Json({{"done", {{"action", "notify"}}}}));
 

@@ -49,11 +49,16 @@ constexpr auto kStopGrace = std::chrono::seconds(3);
 
 const char* ContentType(const fs::path& path) {
   static const std::map<std::string, const char*> sTypes = {
-      {".html", "text/html; charset=utf-8"},     {".htm", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},       {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".json", "application/json"},
-      {".png", "image/png"},                     {".svg", "image/svg+xml"},
-      {".txt", "text/plain; charset=utf-8"},     {".ts", "text/plain; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".ts", "text/plain; charset=utf-8"},
   };
   const auto found = sTypes.find(path.extension().string());
   return found == sTypes.end() ? "application/octet-stream" : found->second;
@@ -101,7 +106,6 @@ class Connection {
 class PageSocket;
 
 std::string Text(beast::string_view view) { return std::string(view.data(), view.size()); }
-
 
 }  // namespace
 
@@ -302,9 +306,8 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
     mParser->header_limit(kMaxHeaderBytes);
     mParser->body_limit(kMaxBodyBytes);
     mStream.expires_after(kHttpIdle);
-    http::async_read(mStream, mBuffer, *mParser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      self->OnRequest(ec);
-    });
+    http::async_read(mStream, mBuffer, *mParser,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
   }
 
   void Shutdown(const std::string&) override {
@@ -315,14 +318,16 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
 
  private:
   void OnRequest(beast::error_code ec) {
-    if (ec == http::error::header_limit) return Refuse(http::status::request_header_fields_too_large, "headers too large");
+    if (ec == http::error::header_limit)
+      return Refuse(http::status::request_header_fields_too_large, "headers too large");
     if (ec == http::error::body_limit) return Refuse(http::status::payload_too_large, "request too large");
     if (ec) return Done();
     http::request<http::string_body> request = mParser->release();
     if (!HostAllowed(request)) return Answer(request, http::status::forbidden, "not served under this host name");
     std::string path;
     const beast::string_view target = request.target();
-    if (!DecodeTarget(std::string_view(target.data(), target.size()), path)) return Answer(request, http::status::bad_request, "bad target");
+    if (!DecodeTarget(std::string_view(target.data(), target.size()), path))
+      return Answer(request, http::status::bad_request, "bad target");
     if (websocket::is_upgrade(request)) {
       if (path != "/ws" && path != "/echo") return Answer(request, http::status::not_found, "no WebSocket here");
       const auto origin = request.find(http::field::origin);
@@ -357,7 +362,7 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
       return Write(std::move(response));
     }
     http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
-                                              std::make_tuple(http::status::ok, request.version())};
+                                             std::make_tuple(http::status::ok, request.version())};
     Decorate(response, ContentType(file));
     response.content_length(size);
     response.keep_alive(request.keep_alive());

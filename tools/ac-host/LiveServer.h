@@ -19,7 +19,7 @@ namespace AC::tools {
 using PageId = std::uint64_t;
 
 struct LiveServerOptions {
-  unsigned short port = 0;    // 0: a free port
+  unsigned short port = 0;     // 0: a free port
   std::string panelDirectory;  // served at /
   std::string kitDirectory;    // served at /panel-kit/; empty: nothing there
   std::size_t maxFrameBytes = std::size_t{128} << 20;
@@ -30,7 +30,7 @@ struct LiveServerOptions {
 struct LiveServerHandlers {
   std::function<void(PageId)> pageConnected;
   std::function<void(PageId)> pageDisconnected;
-  std::function<void(PageId, std::string text)> frame;  // a text frame within the size limit
+  std::function<void(PageId, std::string text)> frame;    // a text frame within the size limit
   std::function<void(PageId, std::string why)> badFrame;  // a binary frame, or one over the limit
   std::function<void()> stopRequested;                    // SIGINT or SIGTERM
 };

@@ -211,11 +211,15 @@ class Player {
                        // Every field is read before any is applied: a refused action changes nothing.
                        bool mediaCollection = false, browser = false;
                        kiln::UTF16String appDir, prefDir;
-                       if (a.contains("mediaCollection")) FromJson(a["mediaCollection"], "mediaCollection", mediaCollection);
+                       if (a.contains("mediaCollection")) {
+                         FromJson(a["mediaCollection"], "mediaCollection", mediaCollection);
+                       }
                        if (a.contains("browser")) FromJson(a["browser"], "browser", browser);
                        if (a.contains("appDir")) FromJson(a["appDir"], "appDir", appDir);
                        if (a.contains("prefDir")) FromJson(a["prefDir"], "prefDir", prefDir);
-                       if (a.contains("mediaCollection")) DK::QVUtilities::SetNeedEnableMediaCollection(mediaCollection);
+                       if (a.contains("mediaCollection")) {
+                         DK::QVUtilities::SetNeedEnableMediaCollection(mediaCollection);
+                       }
                        if (a.contains("browser")) PanexManager::SetHasBrowser(browser);
                        if (a.contains("appDir")) kiln::filesupport::Dir::SetAppDir(appDir);
                        if (a.contains("prefDir")) kiln::filesupport::Dir::SetPrefDir(prefDir);

@@ -166,8 +166,7 @@ Input ReadFrame(PageId page, const std::string& text) {
     input.action = std::move(frame["host"]);
     return input;
   }
-  input.text = frame.empty() ? std::string("an empty frame")
-                             : "unknown key \"" + frame.begin().key() + "\"";
+  input.text = frame.empty() ? std::string("an empty frame") : "unknown key \"" + frame.begin().key() + "\"";
   input.text += ": a frame is {\"event\": NAME, \"payload\": TEXT} or {\"host\": ACTION}";
   return input;
 }
@@ -292,7 +291,8 @@ bool ParseArguments(const std::vector<std::string>& args, ServeOptions& options,
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (i + 1 >= args.size()) {
-      err << "ac-host serve: " << arg << ": unknown, or without its value\n" << "usage:" << kServeUsage + 6;
+      err << "ac-host serve: " << arg << ": unknown, or without its value\n"
+          << "usage:" << kServeUsage + 6;
       return false;
     }
     const std::string& value = args[++i];
@@ -327,7 +327,8 @@ bool ParseArguments(const std::vector<std::string>& args, ServeOptions& options,
     } else if (arg == "--trace") {
       options.trace = value;
     } else {
-      err << "ac-host serve: " << arg << ": unknown\n" << "usage:" << kServeUsage + 6;
+      err << "ac-host serve: " << arg << ": unknown\n"
+          << "usage:" << kServeUsage + 6;
       return false;
     }
   }
@@ -406,8 +407,8 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
     std::optional<Clock::time_point> deadline;
     if (options.maxSeconds) {
-      deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(*options.maxSeconds));
+      deadline = Clock::now() +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options.maxSeconds));
     }
     for (;;) {
       std::optional<Input> input = inbox.Pop(deadline);
