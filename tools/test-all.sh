@@ -20,6 +20,8 @@ run_suite() {
 
 echo "== normal build"
 run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== a host project that embeds the tree"
+bash "$root/tools/check-embed.sh"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DAC_SANITIZE=ON -DAC_BUILD_BENCHMARKS=OFF
