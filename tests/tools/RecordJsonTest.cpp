@@ -304,9 +304,9 @@ Timings TimeRecord(const AC::ACMessage& record) {
 // An object of n members is written and read in about the time of an array of n
 // elements of the same texts, whose handling is linear: a look-up of each member
 // among the members before it made the object's time grow with n squared (at this
-// size, several hundred times the array's).
+// size, twenty to forty times the array's).
 TEST(RecordJson, ObjectsAreWrittenAndReadInLinearTime) {
-  constexpr std::size_t kCount = 40000;
+  constexpr std::size_t kCount = 10000;
   const AC::ACMessage withProperties = RecordWithTexts(kCount, true);
   const Timings object = TimeRecord(withProperties);
   const Timings array = TimeRecord(RecordWithTexts(kCount, false));

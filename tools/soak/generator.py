@@ -82,6 +82,16 @@ NOTIFY = {
                                            "taskItemID"),
     "NotifyAssetMediaInfoState": ("taskID", "msgID", "mediaInfo", "result"),
 }
+# The fields a request (by class or event name, without "Message") must carry to reach the dispatcher.
+NEEDS = {
+    "ImportXMP": ("fileList",), "FinishImportFile": ("actionResultList",), "RequestThumbnail": ("thumbnailRequest",),
+    "CreateRoughCut": ("filePath",), "OpenClip": ("assetItemList",), "OpenRoughCut": ("assetItemList",),
+    "OpenAsset": ("assetItemList", "assetMediaInfoList"), "AppendClips": ("assetItemList",),
+    "WriteXMPToDisk": ("assetMediaInfoList",), "WriteRoughCutToDisk": ("assetMediaInfoList",),
+    "ReadXMPFromDisk": ("assetMediaInfoList",), "ReadRoughCutFromDisk": ("assetMediaInfoList",),
+    "ReSyncAsset": ("fileInfoList",), "ExitApp": ("allowExit",), "AppExitResponse": ("allowExit",),
+    "RegisterBrowser": ("browserID",), "ReportEvent": ("event",), "UpdateXMPWithCustomData": ("customMetadata",),
+}
 STATUSES = (0, 0, 0, 1, -1, 2147483648, 4294967295, -2147483648)
 PANEL_TYPES = ("masterClip", "subClip", "roughCut", "rcSubClip", "unknown", "", "MASTERCLIP")
 
@@ -213,8 +223,9 @@ class Generator:
     def some(self, make, most=3):
         return [make() for _ in range(self.rng.choice([0, 1, 1, 1, 2, most]))]
 
-    def record(self):
-        """A request record: the header and a random choice of the other fields."""
+    def record(self, needs=()):
+        """A request record: the header, mostly the fields the request needs, and a
+        random choice of the others."""
         rng = self.rng
         record = {"taskID": self.new_id(), "msgID": self.new_id()}
         fields = {
@@ -247,10 +258,15 @@ class Generator:
                                                                    "value": self.text(short=True)}),
             "unassociatedMetadataValue": lambda: rng.choice([0, 1, -7]),
         }
-        for name in rng.sample(sorted(fields), rng.randint(1, 6)):
+        chosen = rng.sample(sorted(fields), rng.randint(0, 5))
+        if self.chance(0.85):
+            chosen += [name for name in needs if name not in chosen]
+        for name in chosen:
             record[name] = fields[name]()
-        if self.chance(0.5):
-            record.setdefault("assetMediaInfoList", [self.media_info()])
+        if "assetItemList" in needs and record.get("assetItemList") == [] and self.chance(0.8):
+            record["assetItemList"] = [self.item()]
+        if "assetMediaInfoList" in needs and not record.get("assetMediaInfoList") and self.chance(0.8):
+            record["assetMediaInfoList"] = [self.media_info()]
         return record
 
     def namespace(self):
@@ -375,7 +391,7 @@ class Generator:
     # Actions.
 
     def emit(self, action):
-        self.lines.append(json.dumps(action, ensure_ascii=rngless_ascii(self.lines)))
+        self.lines.append(json.dumps(action, ensure_ascii=escape_non_ascii(self.lines)))
 
     def write_file(self):
         rng = self.rng
@@ -391,16 +407,27 @@ class Generator:
         self.emit({"action": "write-file", "path": path, "text": text})
 
     def post(self):
-        name = self.rng.choice(MC_REQUESTS) if self.chance(0.93) else self.rng.choice(MC_NOTIFICATIONS)
+        rng = self.rng
+        if self.chance(0.4):
+            name = rng.choice(["WriteXMPToDiskMessage", "WriteRoughCutToDiskMessage", "ImportXMPMessage",
+                               "CreateRoughCutMessage"])
+        else:
+            name = rng.choice(MC_REQUESTS) if self.chance(0.93) else rng.choice(MC_NOTIFICATIONS)
         action = {"action": "post", "class": name}
         if self.chance(0.95):
-            action["record"] = self.record()
+            action["record"] = self.record(NEEDS.get(name.replace("Message", ""), ()))
         self.emit(action)
 
     def panel_event(self):
         rng = self.rng
-        name = rng.choice(PANEL_EVENTS) if self.chance(0.95) else rng.choice(["com.norvik.browser.event.Nope", ""])
-        record = self.record()
+        if self.chance(0.35):
+            name = "com.norvik.browser.event." + rng.choice(["WriteXMPToDisk", "WriteRoughCutToDisk", "ImportXMP",
+                                                             "ReadXMPFromDisk", "ReadRoughCutFromDisk",
+                                                             "CreateRoughCut"])
+        else:
+            name = rng.choice(PANEL_EVENTS) if self.chance(0.95) else rng.choice(["com.norvik.browser.event.Nope",
+                                                                                  ""])
+        record = self.record(NEEDS.get(name.rsplit(".", 1)[-1], ()))
         r = rng.random()
         payload = self.panel_document(record) if r < 0.7 else self.hostile_payload(record)
         if self.chance(0.05):
@@ -453,6 +480,15 @@ class Generator:
             {"action": "setting", "mediaCollection": "yes"},
             {"action": "write-file", "path": 7, "text": "x"},
             {"action": "initialize", "now": True},
+            {"action": "extension-manager", "message": "Hello"},
+            {"action": "panel-event", "name": "com.norvik.browser.event.ImportXMP", "payload": "<a/>",
+             "payloadFile": "payloads/p1.xml"},
+            {"action": "panel-event", "name": "com.norvik.browser.event.ImportXMP", "payloadFile": "no/such/file"},
+            {"action": "registry", "key": 1, "name": "JavaHome", "value": "x"},
+            {"action": "read-file"},
+            {"action": "notify", "operation": "NotifyAppExit", "arguments": {"taskID": "tomorrow"}},
+            {"action": "post", "class": "OpenClipMessage", "record": {"assetItemList": [{"InPoint":
+                                                                                       9223372036854775808}]}},
         ])
         self.emit(choice)
         return len(self.lines)
@@ -506,7 +542,7 @@ class Generator:
         else:
             mc = self.mode_mc
             weights = [
-                ("initialize", 1), ("terminate", 2), ("enable", 3), ("disable", 3), ("deliver", 18),
+                ("initialize", 1), ("terminate", 2), ("enable", 3), ("disable", 2), ("deliver", 18),
                 ("deliver-count", 3), ("post", 40 if mc else 2), ("panel-event", 3 if mc else 40),
                 ("extension-manager", 1 if mc else 3), ("notify", 8), ("write-file", 5), ("read-file", 5),
                 ("setting", 1), ("registry", 1), ("comment", 1),
@@ -553,7 +589,7 @@ class Generator:
             self.emit({"action": "comment", "text": self.text(short=True)})
 
 
-def rngless_ascii(lines):
+def escape_non_ascii(lines):
     # Alternate the two spellings of non-ASCII text (escaped and raw UTF-8) from line to line.
     return len(lines) % 2 == 0
 
