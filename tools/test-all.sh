@@ -28,7 +28,7 @@ echo "== soak of random sessions (the sanitizer build's ac-host)"
 python3 "$root/tools/soak/test_checker.py"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   python3 "$root/tools/soak/soak.py" --host "$root/build/sanitize/tools/ac-host" \
-  --sessions "${AC_SOAK_SESSIONS:-300}" --seed 1 --failures "$root/build/soak-failures"
+  --sessions "${AC_SOAK_SESSIONS:-300}" --seed 1 --repeat-every 4 --failures "$root/build/soak-failures"
 echo "== libFuzzer harnesses (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 fuzz_runs=${AC_FUZZ_RUNS:-20000}
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
