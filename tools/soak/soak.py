@@ -88,6 +88,19 @@ def write(path, text):
         f.write(text)
 
 
+def reset(run_dir):
+    """The sandbox's parent as every session starts: the sentinel files and nothing else,
+    whatever an earlier run left."""
+    for entry in os.listdir(run_dir):
+        path = os.path.join(run_dir, entry)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        else:
+            os.remove(path)
+    for name, text in SENTINELS.items():
+        write(os.path.join(run_dir, "sentinel", name), text)
+
+
 def prepare_box(box, layout):
     """A fresh sandbox: the files beside the work directory and the links in it."""
     if os.path.lexists(box):
@@ -149,6 +162,7 @@ def session(host, seed, run_dir, timeout, repeat):
     layout = Layout(sentinel)
     scenario_text, meta = generate(seed, layout)
     scenario = os.path.join(run_dir, "scenario.jsonl")
+    reset(run_dir)
     write(scenario, scenario_text)
     work = prepare_box(box, layout)
     before = snapshot(run_dir, os.path.abspath(work))
@@ -164,8 +178,8 @@ def session(host, seed, run_dir, timeout, repeat):
 
     if repeat and status is not None:
         # The same seed on the same layout, from scratch.
-        for name, text in SENTINELS.items():
-            write(os.path.join(sentinel, name), text)
+        reset(run_dir)
+        write(scenario, scenario_text)
         work = prepare_box(box, layout)
         status2, out2, err2, _ = run_host(host, seed, scenario, work, timeout)
         if status2 != status or out2 != out:
@@ -214,9 +228,6 @@ def main():
     slowest = (0.0, None)
     totals = {}
     try:
-        sentinel = os.path.join(run_dir, "sentinel")
-        for name, text in SENTINELS.items():
-            write(os.path.join(sentinel, name), text)
         for seed in range(args.seed, args.seed + args.sessions):
             if args.max_seconds and time.monotonic() - started > args.max_seconds:
                 break
@@ -235,15 +246,6 @@ def main():
                     print("  " + fault)
                 if len(faults) > 12:
                     print("  ... %d more" % (len(faults) - 12))
-                # A session that failed may have left the sentinels changed: start the next afresh.
-                shutil.rmtree(sentinel, ignore_errors=True)
-                for entry in os.listdir(run_dir):
-                    if entry not in ("box", "scenario.jsonl"):
-                        path = os.path.join(run_dir, entry)
-                        shutil.rmtree(path, ignore_errors=True) if os.path.isdir(path) and not os.path.islink(
-                            path) else os.remove(path)
-                for name, text in SENTINELS.items():
-                    write(os.path.join(sentinel, name), text)
             sys.stdout.flush()
     finally:
         shutil.rmtree(run_dir, ignore_errors=True)
