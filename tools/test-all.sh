@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite twice: a normal build, then a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer in its own build tree; then
+# AddressSanitizer and UndefinedBehaviorSanitizer in its own build tree, and
+# plays a few hundred random sessions through its ac-host (tools/soak); then
 # builds the libFuzzer harnesses of the codec and the browser-panel connector with
 # clang (under the same sanitizers) and runs each for a fixed number of runs over
 # the seed corpus in fuzz/corpus.
@@ -37,6 +38,11 @@ bash "$root/tools/check-embed.sh"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DAC_SANITIZE=ON -DAC_BUILD_BENCHMARKS=OFF
+echo "== soak of random sessions (the sanitizer build's ac-host)"
+python3 "$root/tools/soak/test_checker.py"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  python3 "$root/tools/soak/soak.py" --host "$root/build/sanitize/tools/ac-host" \
+  --sessions "${AC_SOAK_SESSIONS:-300}" --seed 1 --repeat-every 4 --failures "$root/build/soak-failures"
 echo "== libFuzzer harnesses (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 fuzz_runs=${AC_FUZZ_RUNS:-20000}
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

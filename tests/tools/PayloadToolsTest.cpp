@@ -3,7 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <string>
+
+#include "AC/ACMessageLimits.h"
 #include "HostRunSupport.h"
+#include "RecordJson.h"
+#include "kiln/UTFConversion.h"
 
 namespace {
 
@@ -11,10 +17,10 @@ using Json = nlohmann::json;
 
 TEST(PayloadTools, DecodePrintsTheRecordAsJson) {
   const Scratch scratch;
-  const fs::path document = scratch.Write(
-      "request.xml",
-      "<browserMessage><taskID ID=\"5b1d9c2e-7a3f-4e8b-9c1d-2e3f4a5b6c7d\"/><allowExit>true</allowExit>"
-      "<fileList><filePath path=\"clips/\xC3\xBC.mxf\"/></fileList></browserMessage>");
+  const fs::path document =
+      scratch.Write("request.xml",
+                    "<browserMessage><taskID ID=\"5b1d9c2e-7a3f-4e8b-9c1d-2e3f4a5b6c7d\"/><allowExit>true</allowExit>"
+                    "<fileList><filePath path=\"clips/\xC3\xBC.mxf\"/></fileList></browserMessage>");
   const HostRun run = RunHost({"decode", document.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json record = Json::parse(run.out);
@@ -87,6 +93,79 @@ TEST(PayloadTools, EncodeRefusesBadInput) {
   const HostRun badRoot = RunHost({"encode", "--root", "not a name", scratch.Write("c.json", "{}").string()});
   EXPECT_EQ(badRoot.status, 1);
   EXPECT_NE(badRoot.err.find("cannot encode"), std::string::npos) << badRoot.err;
+}
+
+// A record whose asset items nest `levels` deep, each item's sub-items one level further.
+std::string NestedItems(int levels) {
+  std::string text = R"({"assetItemList":)";
+  for (int i = 1; i < levels; ++i) text += R"([{"AssetName":"i","SubAssetItemList":)";
+  text += R"([{"AssetName":"i","SubAssetItemList":[]}])";
+  for (int i = 1; i < levels; ++i) text += "}]";
+  return text + "}";
+}
+
+// Nesting is bounded while the JSON is parsed: text nested far deeper than a record
+// can be is refused with a message, never a stack overflow; the deepest record the
+// encoder writes is read, and one level more reaches the encoder, which refuses it.
+TEST(PayloadTools, EncodeBoundsNesting) {
+  const Scratch scratch;
+  const struct {
+    const char* label;
+    std::string json;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"arrays", std::string(8000, '[') + std::string(8000, ']'), 2, "nested deeper than"},
+      {"objects",
+       [] {
+         std::string text;
+         for (int i = 0; i < 100000; ++i) text += "{\"a\":";
+         return text + "1" + std::string(100000, '}');
+       }(),
+       2, "nested deeper than"},
+      {"items far too deep", NestedItems(20000), 2, "nested deeper than"},
+      {"items one level beyond the encoder's JSON", NestedItems(AC::kMaxAssetItemNesting + 2), 2, "nested deeper than"},
+      {"items one level beyond the encoder's limit", NestedItems(AC::kMaxAssetItemNesting + 1), 1, "cannot encode"},
+      {"items at the encoder's limit", NestedItems(AC::kMaxAssetItemNesting), 0, ""},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = RunHost({"encode", scratch.Write("deep.json", c.json).string()});
+    EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": " << run.err.substr(0, 300);
+    if (c.status != 0) EXPECT_TRUE(run.out.empty()) << c.label;
+  }
+}
+
+// A namespace of many properties decodes to every property, in order, with its text.
+TEST(PayloadTools, DecodeOfALargeNamespaceIsExact) {
+  constexpr int kProperties = 20000;
+  std::string document =
+      "<browserMessage><customMetadata><minimumMetadata><namespace URI=\"http://ns.example/n/\" prefix=\"n\">";
+  boost::shared_ptr<DK::NamespaceMetadata> space(new DK::NamespaceMetadata);
+  space->uri = u"http://ns.example/n/";
+  space->prefix = u"n";
+  for (int i = 0; i < kProperties; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    document += "<" + name + ">\xC3\xA9t\xC3\xA9 &lt;&amp;&quot;&gt; " + std::to_string(i) + "</" + name + ">";
+    space->properties[kiln::utility::UTF8to16(name)] =
+        u"\u00e9t\u00e9 <&\"> " + kiln::utility::UTF8to16(std::to_string(i));
+  }
+  document += "</namespace></minimumMetadata></customMetadata></browserMessage>";
+  AC::ACMessage expected;
+  expected.customMetadata.minimumMetadata.namespaces.push_back(space);
+  // Absent flags read as false.
+  expected.mediaUseLocalFile = expected.roughCutUseLocalFile = expected.deleteOnDisk = expected.allowExit = 0;
+
+  const Scratch scratch;
+  const HostRun run = RunHost({"decode", scratch.Write("large.xml", document).string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Compared without printing both whole texts, which would take longer than the run.
+  const std::string want = AC::tools::ToJson(expected).dump(2) + "\n";
+  const auto differ = std::mismatch(want.begin(), want.end(), run.out.begin(), run.out.end());
+  const std::size_t at = static_cast<std::size_t>(differ.first - want.begin());
+  EXPECT_TRUE(run.out == want) << "first difference at byte " << at << ": expected \""
+                               << want.substr(at < 80 ? 0 : at - 80, 160) << "\", got \""
+                               << run.out.substr(at < 80 ? 0 : at - 80, 160) << "\"";
 }
 
 }  // namespace

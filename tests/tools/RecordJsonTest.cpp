@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "kiln/UTFConversion.h"
 
 namespace {
 
@@ -197,6 +201,128 @@ TEST(RecordJson, WrongTypesNameTheFieldPath) {
       EXPECT_EQ(error.Field(), c.field) << c.json;
     }
   }
+}
+
+// The tools' reader gives what the library's own parser gives, member order included.
+TEST(RecordJson, ParseJsonReadsWhatTheLibraryReads) {
+  const std::vector<std::string> texts = {
+      kFullRecord,
+      R"({"b":1,"a":[true,false,null,-5,18446744073709551615,1.5,"\u00e9"],"c":{}})",
+      // A repeated name keeps its first place and takes its last value, in a small
+      // object and in one large enough to be looked up through an index.
+      R"({"x":1,"y":2,"x":3})",
+      [] {
+        std::string text = "{";
+        for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+        return text + "\"last\":0}";
+      }(),
+      "  [ ]  ",
+      "\"text\"",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(AC::tools::ParseJson(text, 64).dump(), Json::parse(text).dump()) << text;
+  }
+}
+
+std::string NestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(RecordJson, ParseJsonRefusesBadTextWithAReason) {
+  const struct {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"{\"a\":", "malformed JSON"},
+      {"{\"a\":1} trailing", "malformed JSON"},
+      {"", "malformed JSON"},
+      {"[1e999]", "malformed JSON"},  // a number out of range
+      {"{\"a\":\"\xFF\"}", "malformed JSON"},
+      {NestedArrays(65), "nested deeper than 64 levels"},
+      {"{\"a\":" + NestedArrays(64) + "}", "nested deeper than 64 levels"},
+      {NestedArrays(100000), "nested deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    try {
+      AC::tools::ParseJson(c.text, 64);
+      ADD_FAILURE() << c.text.substr(0, 80) << " was accepted";
+    } catch (const AC::tools::JsonInputError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.why), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(AC::tools::ParseJson(NestedArrays(64), 64).dump(), NestedArrays(64));
+}
+
+// A record that carries `count` texts, as the properties of a namespace (an object of
+// `count` members) or as its keywords (an array of as many elements of the same size).
+AC::ACMessage RecordWithTexts(std::size_t count, bool asProperties) {
+  boost::shared_ptr<DK::NamespaceMetadata> space(new DK::NamespaceMetadata);
+  space->uri = u"http://ns.example/large/";
+  space->prefix = u"lg";
+  AC::ACMessage record;
+  for (std::size_t i = 0; i < count; ++i) {
+    const kiln::UTF16String number = kiln::utility::UTF8to16(std::to_string(i));
+    const kiln::UTF16String text = u"\u00e9t\u00e9 <&\"> " + number;
+    if (asProperties) {
+      space->properties[u"p" + number] = text;
+    } else {
+      record.customMetadata.minimumMetadata.keywords.insert(u"p" + number + u"=" + text);
+    }
+  }
+  record.customMetadata.minimumMetadata.namespaces.push_back(space);
+  return record;
+}
+
+// The fastest of three runs, in seconds.
+template <class Work>
+double Fastest(Work&& work) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+struct Timings {
+  double write = 0;  // the record to JSON text
+  double read = 0;   // JSON text to the record
+  std::string text;
+};
+
+Timings TimeRecord(const AC::ACMessage& record) {
+  Timings timings;
+  timings.write = Fastest([&] { timings.text = AC::tools::ToJson(record).dump(2); });
+  AC::ACMessage read;
+  timings.read = Fastest([&] {
+    read = AC::ACMessage();
+    AC::tools::FromJson(AC::tools::ParseJson(timings.text, AC::tools::kMaxRecordJsonNesting), "record", read);
+  });
+  EXPECT_EQ(AC::tools::ToJson(read).dump(2), timings.text) << "the record did not come back";
+  return timings;
+}
+
+// An object of n members is written and read in about the time of an array of n
+// elements of the same texts, whose handling is linear: a look-up of each member
+// among the members before it made the object's time grow with n squared (at this
+// size, twenty to forty times the array's).
+TEST(RecordJson, ObjectsAreWrittenAndReadInLinearTime) {
+  constexpr std::size_t kCount = 10000;
+  const AC::ACMessage withProperties = RecordWithTexts(kCount, true);
+  const Timings object = TimeRecord(withProperties);
+  const Timings array = TimeRecord(RecordWithTexts(kCount, false));
+  EXPECT_LT(object.write / array.write, 4) << object.write << " s against " << array.write << " s";
+  EXPECT_LT(object.read / array.read, 4) << object.read << " s against " << array.read << " s";
+
+  // And exactly: every property, in order (the names are ASCII, so a map of UTF-8
+  // names keeps the order of the UTF-16 ones).
+  nlohmann::json expected = nlohmann::json::object();
+  for (const auto& [name, value] : withProperties.customMetadata.minimumMetadata.namespaces.front()->properties) {
+    expected[AC::tools::Utf8(name)] = AC::tools::Utf8(value);
+  }
+  const Json parsed = AC::tools::ParseJson(object.text, 64);
+  const Json& properties = parsed["customMetadata"]["minimumMetadata"]["namespaces"][0]["properties"];
+  ASSERT_EQ(properties.size(), kCount);
+  EXPECT_EQ(properties.dump(), expected.dump());
 }
 
 }  // namespace

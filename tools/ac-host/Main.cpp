@@ -137,9 +137,9 @@ int Encode(const std::vector<std::string>& args) {
   }
   AC::ACMessage message;
   try {
-    AC::tools::FromJson(AC::tools::Json::parse(bytes), "record", message);
-  } catch (const AC::tools::Json::parse_error& e) {
-    std::cerr << "ac-host: malformed JSON: " << e.what() << '\n';
+    AC::tools::FromJson(AC::tools::ParseJson(bytes, AC::tools::kMaxRecordJsonNesting), "record", message);
+  } catch (const AC::tools::JsonInputError& e) {
+    std::cerr << "ac-host: " << e.what() << '\n';
     return 2;
   } catch (const AC::tools::JsonFieldError& e) {
     std::cerr << "ac-host: field \"" << e.Field() << "\": " << e.Message() << '\n';

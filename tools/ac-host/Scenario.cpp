@@ -361,16 +361,6 @@ class WorkDirectory {
 // printing it, all of which recurse, can exhaust the stack.
 constexpr int kMaxNesting = 64;
 
-Json ParseLine(const std::string& line) {
-  return Json::parse(line, [](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= kMaxNesting) {
-      throw ScenarioError{"", "nested deeper than " + std::to_string(kMaxNesting) + " levels"};
-    }
-    return true;
-  });
-}
-
 }  // namespace
 
 int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options, std::ostream& out,
@@ -396,9 +386,9 @@ int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options,
     const std::size_t number = i + 1;
     if (lines[i].find_first_not_of(" \t\r") == std::string::npos) continue;
     try {
-      player.Play(ParseLine(lines[i]), number);
-    } catch (const Json::parse_error& e) {
-      err << scenarioPath << ":" << number << ": malformed JSON: " << e.what() << '\n';
+      player.Play(ParseJson(lines[i], kMaxNesting), number);
+    } catch (const JsonInputError& e) {
+      err << scenarioPath << ":" << number << ": " << e.what() << '\n';
       status = 2;
     } catch (const ScenarioError& e) {
       err << scenarioPath << ":" << number << ": field \"" << e.field << "\": " << e.message << '\n';

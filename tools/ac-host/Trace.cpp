@@ -31,7 +31,7 @@ Json Essential(const Json& value, const Json* defaults) {
         (kept.is_structured() && kept.empty())) {
       continue;
     }
-    object[key] = kept;
+    AppendMember(object, key, std::move(kept));
   }
   return object;
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,132 @@ Json ToJson(const UTF16StringSet& set) {
 }
 Json ToJson(const std::map<String, String>& map) {
   Json object = Json::object();
-  for (const auto& [name, value] : map) object[Utf8(name)] = Utf8(value);
+  for (const auto& [name, value] : map) AppendMember(object, Utf8(name), Utf8(value));
   return object;
 }
+
+// Builds the ordered form from the parser's events. The library's own builder looks
+// each name up in the object's members before adding it, a linear search of an
+// ordered object, which makes an object of n members cost n squared; here a name is
+// looked up through a hash index once its object has more than a few members.
+class OrderedBuilder {
+ public:
+  OrderedBuilder(Json& root, int maxNesting) : mRoot(root), mMaxNesting(maxNesting) {}
+
+  bool null() {
+    Put(nullptr);
+    return true;
+  }
+  bool boolean(bool value) {
+    Put(value);
+    return true;
+  }
+  bool number_integer(Json::number_integer_t value) {
+    Put(value);
+    return true;
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    Put(value);
+    return true;
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t&) {
+    Put(value);
+    return true;
+  }
+  bool string(Json::string_t& value) {
+    Put(std::move(value));
+    return true;
+  }
+  bool binary(Json::binary_t& value) {
+    Put(Json::binary(std::move(value)));
+    return true;
+  }
+  bool start_object(std::size_t) {
+    Open(Json::object());
+    return true;
+  }
+  bool start_array(std::size_t) {
+    Open(Json::array());
+    return true;
+  }
+  bool end_object() {
+    mOpen.pop_back();
+    return true;
+  }
+  bool end_array() {
+    mOpen.pop_back();
+    return true;
+  }
+
+  bool key(Json::string_t& name) {
+    OpenValue& object = mOpen.back();
+    Json::object_t& members = object.value->get_ref<Json::object_t&>();
+    if (members.size() < kIndexFrom) {
+      for (auto& member : members) {
+        if (member.first == name) {
+          mSlot = &member.second;
+          return true;
+        }
+      }
+    } else {
+      if (object.index.empty()) {
+        for (std::size_t i = 0; i < members.size(); ++i) object.index.emplace(members.begin()[i].first, i);
+      }
+      const auto found = object.index.find(name);
+      if (found != object.index.end()) {
+        mSlot = &members.begin()[found->second].second;
+        return true;
+      }
+      object.index.emplace(name, members.size());
+    }
+    members.emplace_back(std::move(name), nullptr);
+    mSlot = &members.back().second;
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw JsonInputError(std::string("malformed JSON: ") + error.what());
+  }
+
+ private:
+  static constexpr std::size_t kIndexFrom = 16;
+
+  struct OpenValue {
+    Json* value;
+    std::unordered_map<std::string, std::size_t> index;  // of an object's names, once it is large
+  };
+
+  // Where a value goes: the root, the end of the open array, or the slot of the
+  // object's last name. A container stays where it was put while it is open, since
+  // nothing is added to its parent until it closes.
+  Json* Put(Json&& value) {
+    if (mOpen.empty()) {
+      mRoot = std::move(value);
+      return &mRoot;
+    }
+    Json& parent = *mOpen.back().value;
+    if (parent.is_array()) {
+      Json::array_t& elements = parent.get_ref<Json::array_t&>();
+      elements.push_back(std::move(value));
+      return &elements.back();
+    }
+    *mSlot = std::move(value);
+    return mSlot;
+  }
+
+  void Open(Json&& container) {
+    if (mOpen.size() >= static_cast<std::size_t>(mMaxNesting)) {
+      throw JsonInputError("JSON nested deeper than " + std::to_string(mMaxNesting) + " levels of arrays and objects");
+    }
+    mOpen.push_back({Put(std::move(container)), {}});
+  }
+
+  Json& mRoot;
+  const int mMaxNesting;
+  std::vector<OpenValue> mOpen;
+  Json* mSlot = nullptr;
+};
 
 // The fields of each record, in their order, once for writing and reading alike.
 template <class M, class F>
@@ -231,6 +355,17 @@ Json XMPToJson(const DK::XMPPacket& xmp) {
 
 }  // namespace
 
+Json ParseJson(std::string_view text, int maxNesting) {
+  Json root;
+  OrderedBuilder builder(root, maxNesting);
+  if (!Json::sax_parse(text, &builder)) throw JsonInputError("malformed JSON");
+  return root;
+}
+
+void AppendMember(Json& object, std::string name, Json value) {
+  object.get_ref<Json::object_t&>().emplace_back(std::move(name), std::move(value));
+}
+
 std::string Utf8(const String& text) { return kiln::utility::UTF16to8(text); }
 
 Json ToJson(std::int32_t value) { return value; }
@@ -289,7 +424,9 @@ Json ToJson(const boost::shared_ptr<DK::AssetItem>& item) {
 Json ToJson(const boost::shared_ptr<DK::IngestItem>& r) { return r ? WriteObject(*r, kIngestItem) : Json(); }
 Json ToJson(const boost::shared_ptr<DK::ActionResult>& r) { return r ? WriteObject(*r, kActionResult) : Json(); }
 Json ToJson(const boost::shared_ptr<DK::FileInfo>& r) { return r ? WriteObject(*r, kFileInfo) : Json(); }
-Json ToJson(const boost::shared_ptr<DK::UnassociatedMetadata>& r) { return r ? WriteObject(*r, kUnassociated) : Json(); }
+Json ToJson(const boost::shared_ptr<DK::UnassociatedMetadata>& r) {
+  return r ? WriteObject(*r, kUnassociated) : Json();
+}
 Json ToJson(const boost::shared_ptr<DK::NamespaceMetadata>& r) {
   if (!r) return nullptr;
   Json object = Json::object();
@@ -388,9 +525,9 @@ void FromJson(const Json& json, const std::string& field, DK::XMPPacket& out) {
 void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::AssetMediaInfo>& out) {
   MediaInfoValues v;
   ReadObject(json, field, v, kMediaInfo);
-  out = DK::AssetMediaInfo::Create(static_cast<DK::AssetMediaType>(v.type), v.guid, v.mediaPath, v.xmp,
-                                   v.fileContent, v.customMetadata, v.createTime, v.lastModifyTime, v.rateTimeBase,
-                                   v.rateNtsc, v.aliasName, v.needSavePreCheck);
+  out = DK::AssetMediaInfo::Create(static_cast<DK::AssetMediaType>(v.type), v.guid, v.mediaPath, v.xmp, v.fileContent,
+                                   v.customMetadata, v.createTime, v.lastModifyTime, v.rateTimeBase, v.rateNtsc,
+                                   v.aliasName, v.needSavePreCheck);
   out->SetForceLoadFromLocalDisk(v.forceLoad);
 }
 void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::AssetItem>& out) {

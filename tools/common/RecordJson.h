@@ -15,10 +15,12 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "AC/ACMessage.h"
+#include "AC/ACMessageLimits.h"
 #include "Deck/HostRecords.h"
 
 namespace AC::tools {
@@ -37,6 +39,30 @@ class JsonFieldError : public std::runtime_error {
   std::string mField;
   std::string mMessage;
 };
+
+// JSON text that the tools refuse: malformed, or nested deeper than the reader allows.
+// what() says which, for a person.
+class JsonInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The deepest nesting of arrays and objects in a record given as JSON: the record, then
+// an array and an object per level of asset items, one level beyond the encoder's limit
+// so that the encoder, not the reader, names that fault, and the last item's own list.
+inline constexpr int kMaxRecordJsonNesting = 1 + 2 * (kMaxAssetItemNesting + 1) + 1;
+
+// Parses JSON text in time linear in its size, however many members an object has:
+// members keep their order, and a repeated name keeps its first place and takes its
+// last value. Arrays and objects nested deeper than maxNesting levels are refused while
+// parsing, before anything that recurses (reading, copying, printing) meets them.
+// Throws JsonInputError.
+Json ParseJson(std::string_view text, int maxNesting);
+
+// Adds a member at the end of an object, without looking for the name first: for
+// names known to be distinct (the keys of a map), so that building an object of n
+// members takes time linear in n.
+void AppendMember(Json& object, std::string name, Json value);
 
 std::string Utf8(const kiln::UTF16String& text);
 
