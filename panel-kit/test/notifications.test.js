@@ -132,19 +132,14 @@ describe("unescaped notifications dispatched by the plug-in read back whole", ()
   for (const value of HOSTILE) {
     // Metadata is escaped once more than the document: every value arrives.
     const ids = { taskID: G(0x300 + cases.length), msgID: G(0x400 + cases.length) };
-    const infos = [info("m", { CustomMetadata: value, XMPString: value.includes("\r") ? "" : value })];
+    const infos = [info("m", { CustomMetadata: value, XMPString: value })];
     cases.push({ value, event: "UpdateXMPWithCustomDataStatus", ids, mediaInfos: infos, result: "OK" });
     session.push({ action: "notify", operation: "NotifyUpdateXMPWithCustomDataFinished", arguments: { ...ids, result: 0, mediaInfos: infos } });
   }
   const trace = play(session).filter((entry) => entry.trace === "panel");
   test("every notification was sent", () => assert.equal(trace.length, cases.length));
   cases.forEach(({ value, event, ids, mediaInfos, result = "" }, index) => {
-    // The plug-in still writes a packet's CR inside its CDATA section as a
-    // reference, and unescapes prefixed markup into elements a
-    // namespace-aware parser refuses: both are being mended in the plug-in.
-    const todo = event === "SaveAsset" && value.includes("\r") ? "CR in the packet of the unescaped form (plug-in fault)"
-      : value === prefixed ? "prefixed markup unescaped into undeclared prefixes (plug-in fault)" : undefined;
-    test(`${event} ${JSON.stringify(value)}`, { todo }, () => {
+    test(`${event} ${JSON.stringify(value)}`, () => {
       assert.equal(trace[index].event, EVENT_PREFIX.notification + event);
       const parsed = parseNotification(trace[index].payload, { DOMParser, event });
       assert.deepEqual(parsed, hostRecord({ ...ids, result, assetMediaInfoList: mediaInfos }));
