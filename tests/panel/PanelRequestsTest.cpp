@@ -449,7 +449,10 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   std::ofstream(directory / "clip.xmp") << "<x:xmpmeta>from disk &amp; sidecar</x:xmpmeta>";
 
   DK::QVUtilities::SetNeedEnableMediaCollection(false);
+  // The working dispatcher reads only below its root: the session's folder here.
+  SHD::SetProjectFolder(U16(directory.string()));
   AC::Initialize();
+  SHD::SetProjectFolder({});
   PanexManager::PostAddConduitListenerEvent();
   Deliver();
   ASSERT_EQ(PanexManager::ConduitEventListeners().size(), 25u);
