@@ -452,7 +452,10 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   // The working dispatcher reads only below its project folder.
   SHD::SetProjectFolder(U16(directory.string()));
   DK::QVUtilities::SetNeedEnableMediaCollection(false);
+  // The working dispatcher reads only below its root: the session's folder here.
+  SHD::SetProjectFolder(U16(directory.string()));
   AC::Initialize();
+  SHD::SetProjectFolder({});
   PanexManager::PostAddConduitListenerEvent();
   Deliver();
   ASSERT_EQ(PanexManager::ConduitEventListeners().size(), 25u);
