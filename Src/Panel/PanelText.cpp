@@ -513,7 +513,9 @@ void AppendUnescapedAttribute(View plain, Output& out) {
 // writes it.
 template <class Output>
 bool Unescape(View text, Output& out) {
-  out.text.reserve(text.size());
+  // Room for a packet's line ends as well: each carriage return, five code units in
+  // the plain text, takes seventeen in the unescaped form.
+  out.text.reserve(text.size() + text.size() / 4);
   std::size_t i = 0;
   // The last two tags: the packet is the text of <xmp> right after <fileMetadata>.
   View parentTag;
