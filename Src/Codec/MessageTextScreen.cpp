@@ -1,5 +1,6 @@
 #include "Codec/MessageTextScreen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,22 @@ constexpr std::size_t kMaxPoolChain = 192;
 constexpr std::size_t kFirstElementChains = 29;
 constexpr std::size_t kMaxElementChain = 64;
 
+// Within those chains, long names that agree up to their last characters make
+// every comparison on the way read them whole. The look-ups of a text may read at
+// most this many characters per code unit of the text, beyond an allowance that
+// no text of a few hundred kilobytes with ordinary names reaches.
+constexpr std::size_t kMaxWorkPerCodeUnit = 16;
+constexpr std::size_t kWorkAllowance = std::size_t{4} << 20;
+
+// The characters XMLString::equals reads of a and b before it decides, plus one
+// for the link that led to a.
+std::size_t Compared(const std::u16string& a, Text b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  return i + 2;
+}
+
 enum class Role { kElement, kProperty, kAttribute };
 
 std::string At(std::size_t position) { return " (at code unit " + std::to_string(position) + ")"; }
@@ -39,14 +56,19 @@ std::string At(std::size_t position) { return " (at code unit " + std::to_string
 // to go beyond.
 class NameTables {
  public:
-  NameTables() : mElementChains(kFirstElementChains, 0) {}
+  explicit NameTables(std::size_t textLength)
+      : mElementChains(kFirstElementChains), mMaxWork(kWorkAllowance + kMaxWorkPerCodeUnit * textLength) {}
 
   // Records one use of a name; the reason for refusing the text, or empty.
   std::string Use(Text name, Role role, std::size_t position) {
     mKey.assign(name);
     std::vector<std::uint32_t>& chain = mPool[xercesc::XMLString::hash(mKey.c_str(), kPoolChains)];
+    // The pool compares lengths first, and walks in the order of insertion.
     Entry* entry = nullptr;
     for (const std::uint32_t index : chain) {
+      ++mWork;
+      if (mEntries[index].name.size() != name.size()) continue;
+      mWork += Compared(mEntries[index].name, name);
       if (mEntries[index].name == name) {
         entry = &mEntries[index];
         break;
@@ -73,9 +95,18 @@ class NameTables {
       }
       entry->outside = true;
     }
-    if (role == Role::kAttribute || entry->element) return {};
-    entry->element = true;
-    return AddElementName(static_cast<std::uint32_t>(entry - mEntries.data()), position);
+    if (role == Role::kAttribute) return Within(position);
+    const auto index = static_cast<std::uint32_t>(entry - mEntries.data());
+    if (!entry->element) {
+      entry->element = true;
+      if (std::string why = AddElementName(index, position); !why.empty()) return why;
+    }
+    // The scanner compares whole names; its order within a chain is not followed
+    // here, so the whole chain counts.
+    for (const std::uint32_t other : mElementChains[ElementChain(index)]) {
+      mWork += Compared(mEntries[other].name, name);
+    }
+    return Within(position);
   }
 
  private:
@@ -90,13 +121,21 @@ class NameTables {
     return xercesc::XMLString::hash(mEntries[index].name.c_str(), mElementChains.size());
   }
 
+  std::string Within(std::size_t position) const {
+    if (mWork <= mMaxWork) return {};
+    return "names chosen to collide: looking them up would read more than " + std::to_string(kMaxWorkPerCodeUnit) +
+           " characters per code unit of the text" + At(position);
+  }
+
   std::string AddElementName(std::uint32_t index, std::size_t position) {
     if (mElementNames.size() >= mElementChains.size() * 3 / 4) {
-      mElementChains.assign(mElementChains.size() * 2 + 1, 0);
-      for (const std::uint32_t name : mElementNames) ++mElementChains[ElementChain(name)];
+      mElementChains.assign(mElementChains.size() * 2 + 1, {});
+      for (const std::uint32_t name : mElementNames) mElementChains[ElementChain(name)].push_back(name);
     }
     mElementNames.push_back(index);
-    if (++mElementChains[ElementChain(index)] > kMaxElementChain) {
+    std::vector<std::uint32_t>& chain = mElementChains[ElementChain(index)];
+    chain.push_back(index);
+    if (chain.size() > kMaxElementChain) {
       return "names chosen to collide: more than " + std::to_string(kMaxElementChain) +
              " distinct element names fall into one chain of the parser's element table" + At(position);
     }
@@ -106,7 +145,9 @@ class NameTables {
   std::vector<Entry> mEntries;
   std::array<std::vector<std::uint32_t>, kPoolChains> mPool;  // indices into mEntries
   std::vector<std::uint32_t> mElementNames;                   // in the order the scanner meets them
-  std::vector<std::uint32_t> mElementChains;                  // the length of each chain
+  std::vector<std::vector<std::uint32_t>> mElementChains;     // indices into mEntries
+  std::size_t mWork = 0;                                      // characters the parser's look-ups read
+  std::size_t mMaxWork;
   int mProperties = 0;
   int mOthers = 0;
   std::u16string mKey;
@@ -156,7 +197,7 @@ std::string ScreenMessageText(Text text) {
   }
   if (const std::size_t nul = text.find(u'\0'); nul != Text::npos) return "a NUL character" + At(nul);
 
-  NameTables names;
+  NameTables names(text.size());
   // The contexts of the open elements down to the namespace level; deeper ones
   // are all kOther.
   std::array<Context, 5> open{};

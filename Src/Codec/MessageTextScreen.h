@@ -11,7 +11,9 @@
 //   property names;
 // - names that crowd one chain of the parser's name tables (see the .cpp): Xerces
 //   hashes names without a seed, so names can be chosen to collide, and each
-//   look-up of such a name walks the whole chain.
+//   look-up of such a name walks the whole chain; and names whose look-ups would
+//   read, all together, more than a small multiple of the text's length (long
+//   names alike but for their last characters, in one chain).
 //
 // Markup is only tokenised, not checked: text that is not well-formed may pass here
 // and is then refused by the parser. Costs time linear in the length of the text;

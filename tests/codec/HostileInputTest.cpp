@@ -354,14 +354,15 @@ UTF16String WithProperties(std::vector<int> perNamespace, const UTF16String& pat
 // Distinct names whose XMLString::hash modulo chains is the same, and not the
 // chain of any name in avoid: names chosen to collide in one of the parser's
 // tables.
-std::vector<UTF16String> Colliding(std::size_t count, std::size_t chains, std::vector<UTF16String> avoid) {
+std::vector<UTF16String> Colliding(std::size_t count, std::size_t chains, std::vector<UTF16String> avoid,
+                                   const UTF16String& prefix = u"c") {
   std::vector<std::size_t> taken;
   for (const UTF16String& name : avoid) taken.push_back(xercesc::XMLString::hash(name.c_str(), chains));
   std::size_t target = 0;
   while (std::find(taken.begin(), taken.end(), target) != taken.end()) ++target;
   std::vector<UTF16String> names;
   for (std::size_t i = 0; names.size() < count; ++i) {
-    UTF16String name = u"c" + Number(i);
+    UTF16String name = prefix + Number(100000 + i);  // all of one length
     if (xercesc::XMLString::hash(name.c_str(), chains) == target) names.push_back(std::move(name));
   }
   return names;
@@ -385,6 +386,18 @@ UTF16String WithCollidingAttributeNames(std::size_t count) {
     text += u" " + names[i] + u"=''";
   }
   return text + (names.empty() ? u"" : u"/>") + u"</browserMessage>";
+}
+
+// Long attribute names that agree but for their last characters, in one chain of
+// the name pool, then the last of them used again uses times: each use compares
+// it with all the others, character by character.
+UTF16String WithNearlyEqualNames(int uses) {
+  const std::vector<UTF16String> names =
+      Colliding(64, 257, {u"browserMessage", u"result", u"x"}, UTF16String(200, u'q'));
+  UTF16String text = u"<browserMessage><result>OK</result>";
+  for (const UTF16String& name : names) text += u"<x " + name + u"=''/>";
+  for (int i = 0; i < uses; ++i) text += u"<x " + names.back() + u"=''/>";
+  return text + u"</browserMessage>";
 }
 
 const LimitCase kLimitCases[] = {
@@ -417,6 +430,8 @@ const LimitCase kLimitCases[] = {
     {"AtAnElementChain", [] { return WithCollidingElementNames(64); }, nullptr},
     {"BeyondAPoolChain", [] { return WithCollidingAttributeNames(193); }, "name pool"},
     {"AtAPoolChain", [] { return WithCollidingAttributeNames(192); }, nullptr},
+    {"NearlyEqualNamesUsedOften", [] { return WithNearlyEqualNames(2000); }, "characters per code unit"},
+    {"NearlyEqualNamesUsedSeldom", [] { return WithNearlyEqualNames(50); }, nullptr},
 };
 
 class HostileLimits : public testing::TestWithParam<LimitCase> {};
