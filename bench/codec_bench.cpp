@@ -13,9 +13,8 @@
 //   of the text, from a counting operator new (Xerces allocates through it).
 // - Hostile/K: decoding a 2 MiB text made to hold the parser (kind K, named in the
 //   label; "oversize" is one code unit beyond the limit), beside decoding a
-//   well-formed 2 MiB request ("ratio": hostile over well-formed). The kinds the decoder refuses should cost no more
-//   than twice the request; the last two show what the limits still let through: names crowding the parser's hash
-//   tables as far as allowed, beside the same markup with plain names ("ratio_plain").
+//   well-formed 2 MiB request ("ratio": hostile over well-formed). The decoder
+//   refuses them all; the target is no more than twice the request.
 // After the run a summary prints the scaling ratios the figures imply.
 #include <benchmark/benchmark.h>
 
@@ -375,11 +374,12 @@ const UTF16String kOpenNamespace =
     u"<browserMessage><customMetadata><minimumMetadata><namespace URI='http://ns/' prefix='p'>";
 const UTF16String kCloseNamespace = u"</namespace></minimumMetadata></customMetadata></browserMessage>";
 
-// The names as far as the limits allow: 64 element names in one chain of the
-// scanner's element table (119 chains at this number of names) and of the DOM's
-// name pool (257 chains), and attribute names filling that pool chain to 192;
-// then the element that walks the most of both, again and again.
-UTF16String CrowdedNames(bool plain) {
+// Names that crowd the parser's hash tables as far as the limits on chains allow:
+// 64 element names in one chain of the scanner's element table (119 chains at
+// this number of names) and of the DOM's name pool (257 chains), and attribute
+// names filling that pool chain to 192; then the element that walks the most of
+// both, again and again, until the look-ups would read too much.
+UTF16String CrowdedNames() {
   const std::vector<UTF16String> elements = CollidingNames(64, 119 * 257, 7, "e");
   std::vector<UTF16String> attributes = CollidingNames(128, 257, 7 % 257, "a");
   UTF16String head = u"<browserMessage>";
@@ -390,12 +390,7 @@ UTF16String CrowdedNames(bool plain) {
     head += u"/>";
   }
   // The scanner puts new names first in a chain, the pool last.
-  UTF16String unit = u"<" + elements.front() + u" " + attributes.back() + u"=''/>";
-  if (plain) {
-    head = u"<browserMessage>";
-    unit = u"<" + UTF16String(elements.front().size(), u'n') + u" " + UTF16String(attributes.back().size(), u'a') +
-           u"=''/>";
-  }
+  const UTF16String unit = u"<" + elements.front() + u" " + attributes.back() + u"=''/>";
   return Filled(
       head, [&](int) { return unit; }, u"</browserMessage>");
 }
@@ -446,7 +441,7 @@ const HostileKind kHostileKinds[] = {
        return text + u"<!DOCTYPE browserMessage [<!ENTITY e 'x'>]><browserMessage/>";
      }},
     {"oversize", [] { return UTF16String(AC::kMaxMessageTextLength + 1, u' '); }},
-    {"crowded-names-within-limits", [] { return CrowdedNames(false); }},
+    {"crowded-names", [] { return CrowdedNames(); }},
 };
 
 // Made once: the benchmark calls Hostile several times per kind.
@@ -461,30 +456,17 @@ void Hostile(benchmark::State& state) {
   const HostileKind& kind = kHostileKinds[state.range(0)];
   const UTF16String& text = HostileText(static_cast<std::size_t>(state.range(0)));
   const UTF16String& request = WellFormedRequest();
-  const bool within = std::string(kind.name) == "crowded-names-within-limits";
   Compare(
       state, std::string("hostile/") + kind.name,
       [&] {
         AC::ACMessage message;
-        if (AC::ACMessageDecoder::DecodeXMLString(text, message) != within) state.SkipWithError("wrong outcome");
+        if (AC::ACMessageDecoder::DecodeXMLString(text, message)) state.SkipWithError("the text decoded");
       },
       [&] {
         AC::ACMessage message;
         AC::ACMessageDecoder::DecodeXMLString(request, message);
         benchmark::DoNotOptimize(message.assetItemList.size());
       });
-  if (within) {
-    // The same markup with plain names, for the share of the crowded chains.
-    static const UTF16String plain = CrowdedNames(true);
-    const auto t0 = Clock::now();
-    for (int i = 0; i < 3; ++i) {
-      AC::ACMessage message;
-      AC::ACMessageDecoder::DecodeXMLString(plain, message);
-    }
-    const double plainMicroseconds = Seconds(Clock::now() - t0) * 1e6 / 3;
-    state.counters["ratio_plain"] = sCodecMicroseconds[std::string("hostile/") + kind.name] / plainMicroseconds;
-    sRatios["hostile-plain/crowded-names-within-limits"] = state.counters["ratio_plain"];
-  }
   state.SetLabel(kind.name);
   state.counters["text_KB"] = static_cast<double>(text.size() * 2) / 1024.0;
   state.counters["request_KB"] = static_cast<double>(request.size() * 2) / 1024.0;
@@ -529,14 +511,9 @@ void PrintSummary() {
   }
   for (const HostileKind& kind : kHostileKinds) {
     const std::string key = std::string("hostile/") + kind.name;
-    if (!sRatios.count(key)) continue;
-    const bool within = key == "hostile/crowded-names-within-limits";
-    std::printf("  %-28s over a well-formed 2 MiB request: %.2f %s\n", kind.name, get(key),
-                within ? "(decodes; not a target)" : "[<=2]");
-  }
-  if (sRatios.count("hostile-plain/crowded-names-within-limits")) {
-    std::printf("  crowded names within the limits over the same markup with plain names: %.2f\n",
-                get("hostile-plain/crowded-names-within-limits"));
+    if (sRatios.count(key)) {
+      std::printf("  %-28s over a well-formed 2 MiB request: %.2f [<=2]\n", kind.name, get(key));
+    }
   }
 }
 
