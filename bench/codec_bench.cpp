@@ -11,6 +11,10 @@
 // - Namespace/P: decoding a namespace element of P properties; "ns_per_property".
 // - Memory/N: peak heap of one decode (and of one bare parse) over the UTF-16 size
 //   of the text, from a counting operator new (Xerces allocates through it).
+// - Hostile/K: decoding a 2 MiB text made to hold the parser (kind K, named in the
+//   label; "oversize" is one code unit beyond the limit), beside decoding a
+//   well-formed 2 MiB request ("ratio": hostile over well-formed). The decoder
+//   refuses them all; the target is no more than twice the request.
 // After the run a summary prints the scaling ratios the figures imply.
 #include <benchmark/benchmark.h>
 
@@ -19,9 +23,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -37,6 +43,7 @@
 
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
+#include "AC/ACMessageLimits.h"
 #include "Deck/XMLUtilities.h"
 #include "Relay/StringUtils.h"
 #include "kiln/UTFConversion.h"
@@ -89,7 +96,8 @@ std::map<std::string, double> sCodecMicroseconds;
 std::string XMPPacket(int index) {
   std::string packet =
       "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-      "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">\n <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">\n <rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
       "    xmlns:xmp=\"urn:example:xmp/1.0/\">\n"
       "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Clip " +
@@ -325,10 +333,156 @@ void Memory(benchmark::State& state) {
   sRatios["memory-parse/" + std::to_string(n)] = parsePeak / textBytes;
 }
 
+// --- Hostile texts -----------------------------------------------------------------
+
+constexpr std::size_t kHostileLength = std::size_t{2} << 20;
+
+UTF16String Wide(const std::string& text) { return kiln::utility::UTF8to16(text); }
+
+// head, then units made by unit(i) for i = 0, 1, ... while the text is shorter than
+// kHostileLength, then tail.
+template <class Unit>
+UTF16String Filled(UTF16String head, Unit unit, const UTF16String& tail) {
+  head.reserve(kHostileLength + tail.size() + 256);
+  for (int i = 0; head.size() + tail.size() < kHostileLength; ++i) head += unit(i);
+  return head + tail;
+}
+
+// A well-formed request of about kHostileLength code units.
+const UTF16String& WellFormedRequest() {
+  static const UTF16String text = [] {
+    const std::size_t perItem = RequestText(100).size() / 100;
+    return RequestText(static_cast<int>(kHostileLength / perItem));
+  }();
+  return text;
+}
+
+// Distinct names whose XMLString::hash modulo chains is target: they share one
+// chain of a table of that many chains in the parser.
+std::vector<UTF16String> CollidingNames(std::size_t count, std::size_t chains, std::size_t target,
+                                        const std::string& prefix) {
+  std::vector<UTF16String> names;
+  for (std::size_t i = 0; names.size() < count; ++i) {
+    UTF16String name(prefix.begin(), prefix.end());
+    for (const char digit : std::to_string(i)) name.push_back(static_cast<char16_t>(digit));
+    if (xercesc::XMLString::hash(name.c_str(), chains) == target) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+const UTF16String kOpenNamespace =
+    u"<browserMessage><customMetadata><minimumMetadata><namespace URI='http://ns/' prefix='p'>";
+const UTF16String kCloseNamespace = u"</namespace></minimumMetadata></customMetadata></browserMessage>";
+
+// Names that crowd the parser's hash tables as far as the limits on chains allow:
+// 64 element names in one chain of the scanner's element table (119 chains at
+// this number of names) and of the DOM's name pool (257 chains), and attribute
+// names filling that pool chain to 192; then the element that walks the most of
+// both, again and again, until the look-ups would read too much.
+UTF16String CrowdedNames() {
+  const std::vector<UTF16String> elements = CollidingNames(64, 119 * 257, 7, "e");
+  std::vector<UTF16String> attributes = CollidingNames(128, 257, 7 % 257, "a");
+  UTF16String head = u"<browserMessage>";
+  for (const UTF16String& name : elements) head += u"<" + name + u"/>";
+  for (std::size_t i = 0; i < attributes.size(); i += 32) {
+    head += u"<x";
+    for (std::size_t j = i; j < i + 32 && j < attributes.size(); ++j) head += u" " + attributes[j] + u"=''";
+    head += u"/>";
+  }
+  // The scanner puts new names first in a chain, the pool last.
+  const UTF16String unit = u"<" + elements.front() + u" " + attributes.back() + u"=''/>";
+  return Filled(
+      head, [&](int) { return unit; }, u"</browserMessage>");
+}
+
+struct HostileKind {
+  const char* name;
+  UTF16String (*text)();
+};
+
+const HostileKind kHostileKinds[] = {
+    {"distinct-element-names",
+     [] {
+       return Filled(
+           u"<browserMessage>", [](int i) { return u"<n" + Wide(std::to_string(i)) + u"/>"; }, u"</browserMessage>");
+     }},
+    {"attributes-on-one-element",
+     [] {
+       return Filled(
+           u"<browserMessage><x", [](int i) { return u" a" + Wide(std::to_string(i)) + u"=''"; },
+           u"/></browserMessage>");
+     }},
+    {"distinct-attribute-names",
+     [] {
+       return Filled(
+           u"<browserMessage>", [](int i) { return u"<x a" + Wide(std::to_string(i)) + u"=''/>"; },
+           u"</browserMessage>");
+     }},
+    {"distinct-property-names",
+     [] {
+       return Filled(
+           kOpenNamespace, [](int i) { return u"<p" + Wide(std::to_string(i)) + u"/>"; }, kCloseNamespace);
+     }},
+    // 2,000 property names in one chain of the element table once it has grown to
+    // 3839 chains, then the deepest of them again and again.
+    {"colliding-property-names",
+     [] {
+       const std::vector<UTF16String> names = CollidingNames(2000, 3839, 0, "p");
+       UTF16String head = kOpenNamespace;
+       for (const UTF16String& name : names) head += u"<" + name + u"/>";
+       const UTF16String unit = u"<" + names.front() + u"/>";
+       return Filled(
+           head, [&](int) { return unit; }, kCloseNamespace);
+     }},
+    {"nul-after-the-root",
+     [] {
+       UTF16String text = WellFormedRequest();
+       text.push_back(u'\0');
+       return text + u"<!DOCTYPE browserMessage [<!ENTITY e 'x'>]><browserMessage/>";
+     }},
+    {"oversize", [] { return UTF16String(AC::kMaxMessageTextLength + 1, u' '); }},
+    {"crowded-names", [] { return CrowdedNames(); }},
+};
+
+// Made once: the benchmark calls Hostile several times per kind.
+const UTF16String& HostileText(std::size_t kind) {
+  static std::map<std::size_t, UTF16String> texts;
+  auto it = texts.find(kind);
+  if (it == texts.end()) it = texts.emplace(kind, kHostileKinds[kind].text()).first;
+  return it->second;
+}
+
+void Hostile(benchmark::State& state) {
+  const HostileKind& kind = kHostileKinds[state.range(0)];
+  const UTF16String& text = HostileText(static_cast<std::size_t>(state.range(0)));
+  const UTF16String& request = WellFormedRequest();
+  Compare(
+      state, std::string("hostile/") + kind.name,
+      [&] {
+        AC::ACMessage message;
+        if (AC::ACMessageDecoder::DecodeXMLString(text, message)) state.SkipWithError("the text decoded");
+      },
+      [&] {
+        AC::ACMessage message;
+        AC::ACMessageDecoder::DecodeXMLString(request, message);
+        benchmark::DoNotOptimize(message.assetItemList.size());
+      });
+  state.SetLabel(kind.name);
+  state.counters["text_KB"] = static_cast<double>(text.size() * 2) / 1024.0;
+  state.counters["request_KB"] = static_cast<double>(request.size() * 2) / 1024.0;
+}
+
 BENCHMARK(Decode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Encode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Namespace)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memory)->Arg(1)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A fixed count: a text refused at once would otherwise need millions of
+// iterations, each with a decode of the request beside it.
+BENCHMARK(Hostile)
+    ->DenseRange(0, static_cast<int>(std::size(kHostileKinds)) - 1)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void PrintSummary() {
   auto get = [](const std::string& key) {
@@ -354,6 +508,12 @@ void PrintSummary() {
   for (const char* n : {"1", "100", "1000"}) {
     std::printf("  N=%-5s peak heap over UTF-16 text: decode %.2f [<=5], bare parse %.2f\n", n,
                 get(std::string("memory-decode/") + n), get(std::string("memory-parse/") + n));
+  }
+  for (const HostileKind& kind : kHostileKinds) {
+    const std::string key = std::string("hostile/") + kind.name;
+    if (sRatios.count(key)) {
+      std::printf("  %-28s over a well-formed 2 MiB request: %.2f [<=2]\n", kind.name, get(key));
+    }
   }
 }
 

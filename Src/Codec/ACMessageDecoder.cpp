@@ -1,6 +1,8 @@
 #include "AC/ACMessageDecoder.h"
 
 #include <map>
+#include <string>
+#include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -8,6 +10,7 @@
 #include "Codec/FastConversions.h"
 #include "Codec/FrameRateText.h"
 #include "Codec/MediaTypeText.h"
+#include "Codec/MessageTextScreen.h"
 #include "Codec/XMLUtilities.h"
 #include "Deck/Project.h"
 #include "Deck/XMLUtilities.h"
@@ -305,10 +308,19 @@ void DecodeMessageScalars(const DOMNode* root, ACMessage& message) {
 }  // namespace
 
 bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message) {
+  return DecodeXMLString(xml, message, nullptr);
+}
+
+bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message, std::string* whyOut) {
+  // What the parser would pay for dearly, or not see, is refused before it starts.
+  if (std::string why = ScreenMessageText(xml); !why.empty()) {
+    if (whyOut) *whyOut = std::move(why);
+    return false;
+  }
   // A fresh parser per call; it owns the document, and both go on every way out.
   DK::HardenedDOMParser parser(static_cast<std::size_t>(kMaxMessageElementDepth));
   xercesc::DOMDocument* document = nullptr;
-  if (!DK::XMLUtilities::GetDOMDocument(parser, xml, &document)) return false;
+  if (!DK::XMLUtilities::GetDOMDocument(parser, xml, &document, whyOut)) return false;
   const DOMElement* root = document->getDocumentElement();
   if (!root) return false;
 

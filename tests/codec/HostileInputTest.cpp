@@ -3,10 +3,12 @@
 // document; each gives false or a well-defined record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,6 +16,8 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <xercesc/util/XMLString.hpp>
 
 #include "Codec/XMLUtilities.h"
 #include "CodecTestSupport.h"
@@ -279,6 +283,194 @@ TEST(HostileInput, ValuesInTheWrongPlaceAreNotRead) {
   EXPECT_TRUE(message->msgID.IsNull());
   EXPECT_EQ(message->errorInfo, u"");
   EXPECT_EQ(message->mediaUseLocalFile, AC::kACMessage_False);
+}
+
+// --- Limits checked before parsing --------------------------------------------
+// Each limit is refused one step beyond it, with its reason, and met exactly a
+// request still decodes. Texts are made by the row, when it runs.
+
+struct LimitCase {
+  const char* name;
+  UTF16String (*text)();
+  const char* why;             // a part of the reason; null when the text decodes
+  std::size_t properties = 0;  // when it decodes: the properties of its namespace
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+UTF16String Number(std::size_t n) { return Wide(std::to_string(n)); }
+
+constexpr char16_t kRequest[] = u"<browserMessage><result>OK</result></browserMessage>";
+
+UTF16String WithNul(std::u16string_view before, std::u16string_view after) {
+  UTF16String text(before);
+  text.push_back(u'\0');
+  return text + UTF16String(after);
+}
+
+// The request, padded with white space after its root to length code units.
+UTF16String PaddedTo(std::size_t length) {
+  UTF16String text = kRequest;
+  text.resize(length, u' ');
+  return text;
+}
+
+// The root, result and the given number of other distinct names, as elements or
+// as attributes of one element "x" (which then counts as a name too).
+UTF16String WithNames(int names, bool asAttributes) {
+  UTF16String text = u"<browserMessage><result>OK</result>";
+  if (asAttributes) {
+    for (int i = 0; i < names - 1; i += AC::kMaxAttributesPerElement) {
+      text += u"<x";
+      for (int j = i; j < std::min(names - 1, i + AC::kMaxAttributesPerElement); ++j)
+        text += u" a" + Number(j) + u"=''";
+      text += u"/>";
+    }
+  } else {
+    for (int i = 0; i < names; ++i) text += u"<n" + Number(i) + u"/>";
+  }
+  return text + u"</browserMessage>";
+}
+
+UTF16String WithAttributes(int count) {
+  UTF16String text = u"<browserMessage><result>OK</result><filePath path='/p'";
+  for (int i = 1; i < count; ++i) text += u" a" + Number(i) + u"='v'";
+  return text + u"/></browserMessage>";
+}
+
+// Namespaces under the root's customMetadata/minimumMetadata holding the given
+// numbers of properties, all with distinct names.
+UTF16String WithProperties(std::vector<int> perNamespace, const UTF16String& path = u"customMetadata") {
+  UTF16String text = u"<browserMessage><result>OK</result><" + path + u"><minimumMetadata>";
+  int name = 0;
+  for (int count : perNamespace) {
+    text += u"<namespace URI='u' prefix='p'>";
+    for (int i = 0; i < count; ++i, ++name) text += u"<p" + Number(name) + u">v</p" + Number(name) + u">";
+    text += u"</namespace>";
+  }
+  return text + u"</minimumMetadata></" + path + u"></browserMessage>";
+}
+
+// Distinct names whose XMLString::hash modulo chains is the same, and not the
+// chain of any name in avoid: names chosen to collide in one of the parser's
+// tables.
+std::vector<UTF16String> Colliding(std::size_t count, std::size_t chains, std::vector<UTF16String> avoid,
+                                   const UTF16String& prefix = u"c") {
+  std::vector<std::size_t> taken;
+  for (const UTF16String& name : avoid) taken.push_back(xercesc::XMLString::hash(name.c_str(), chains));
+  std::size_t target = 0;
+  while (std::find(taken.begin(), taken.end(), target) != taken.end()) ++target;
+  std::vector<UTF16String> names;
+  for (std::size_t i = 0; names.size() < count; ++i) {
+    UTF16String name = prefix + Number(100000 + i);  // all of one length
+    if (xercesc::XMLString::hash(name.c_str(), chains) == target) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Element names that share one chain of the scanner's element table. With the
+// root and up to 88 names it has grown to 119 chains (29, 59, 119: it grows when
+// an insertion finds it three quarters full).
+UTF16String WithCollidingElementNames(std::size_t count) {
+  UTF16String text = u"<browserMessage><result>OK</result>";
+  for (const UTF16String& name : Colliding(count, 119, {u"browserMessage", u"result"})) text += u"<" + name + u"/>";
+  return text + u"</browserMessage>";
+}
+
+// Attribute names that share one chain of the DOM's name pool (257 chains).
+UTF16String WithCollidingAttributeNames(std::size_t count) {
+  UTF16String text = u"<browserMessage><result>OK</result>";
+  const std::vector<UTF16String> names = Colliding(count, 257, {u"browserMessage", u"result", u"x"});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i % AC::kMaxAttributesPerElement == 0) text += i == 0 ? u"<x" : u"/><x";
+    text += u" " + names[i] + u"=''";
+  }
+  return text + (names.empty() ? u"" : u"/>") + u"</browserMessage>";
+}
+
+// Long attribute names that agree but for their last characters, in one chain of
+// the name pool, then the last of them used again uses times: each use compares
+// it with all the others, character by character.
+UTF16String WithNearlyEqualNames(int uses) {
+  const std::vector<UTF16String> names =
+      Colliding(64, 257, {u"browserMessage", u"result", u"x"}, UTF16String(200, u'q'));
+  UTF16String text = u"<browserMessage><result>OK</result>";
+  for (const UTF16String& name : names) text += u"<x " + name + u"=''/>";
+  for (int i = 0; i < uses; ++i) text += u"<x " + names.back() + u"=''/>";
+  return text + u"</browserMessage>";
+}
+
+const LimitCase kLimitCases[] = {
+    {"NulAtTheStart", [] { return WithNul(u"", kRequest); }, "NUL"},
+    {"NulInTheMiddle", [] { return WithNul(u"<browserMessage><result>O", u"K</result></browserMessage>"); }, "NUL"},
+    {"NulAfterTheRoot", [] { return WithNul(kRequest, u"<result>ERROR</result>"); }, "NUL"},
+    {"NulBeforeADoctype",
+     [] { return WithNul(kRequest, u"<!DOCTYPE browserMessage [<!ENTITY e 'x'>]><browserMessage/>"); }, "NUL"},
+    {"BeyondTheLength", [] { return PaddedTo(AC::kMaxMessageTextLength + 1); }, "code units long"},
+    {"AtTheLength", [] { return PaddedTo(AC::kMaxMessageTextLength); }, nullptr},
+    {"BeyondTheNames", [] { return WithNames(AC::kMaxMessageNames - 1, false); }, "distinct element and attribute"},
+    {"AtTheNames", [] { return WithNames(AC::kMaxMessageNames - 2, false); }, nullptr},
+    {"BeyondTheNamesAsAttributes", [] { return WithNames(AC::kMaxMessageNames - 1, true); },
+     "distinct element and attribute"},
+    {"AtTheNamesAsAttributes", [] { return WithNames(AC::kMaxMessageNames - 2, true); }, nullptr},
+    {"BeyondTheAttributes", [] { return WithAttributes(AC::kMaxAttributesPerElement + 1); }, "more than 32 attributes"},
+    {"AtTheAttributes", [] { return WithAttributes(AC::kMaxAttributesPerElement); }, nullptr},
+    {"BeyondThePropertyNames", [] { return WithProperties({AC::kMaxNamespacePropertyNames + 1}); }, "property names"},
+    {"BeyondThePropertyNamesOfTwoNamespaces",
+     [] {
+       return WithProperties({AC::kMaxNamespacePropertyNames / 2, AC::kMaxNamespacePropertyNames / 2 + 1});
+     },
+     "property names"},
+    {"AtThePropertyNames", [] { return WithProperties({AC::kMaxNamespacePropertyNames}); }, nullptr,
+     AC::kMaxNamespacePropertyNames},
+    // Elements named like properties, but not where properties stand.
+    {"PropertiesOutOfPlaceAreNames", [] { return WithProperties({AC::kMaxMessageNames}, u"other"); },
+     "distinct element and attribute"},
+    {"BeyondAnElementChain", [] { return WithCollidingElementNames(65); }, "element table"},
+    {"AtAnElementChain", [] { return WithCollidingElementNames(64); }, nullptr},
+    {"BeyondAPoolChain", [] { return WithCollidingAttributeNames(193); }, "name pool"},
+    {"AtAPoolChain", [] { return WithCollidingAttributeNames(192); }, nullptr},
+    {"NearlyEqualNamesUsedOften", [] { return WithNearlyEqualNames(2000); }, "characters per code unit"},
+    {"NearlyEqualNamesUsedSeldom", [] { return WithNearlyEqualNames(50); }, nullptr},
+};
+
+class HostileLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(HostileLimits, RefusesBeyondAndDecodesAtTheLimit) {
+  const LimitCase& c = GetParam();
+  const UTF16String text = c.text();
+  AC::ACMessage message;
+  message.result = u"untouched";
+  const AC::ACMessage before = message;
+  std::string why;
+  const bool decoded = AC::ACMessageDecoder::DecodeXMLString(text, message, &why);
+  if (c.why) {
+    EXPECT_FALSE(decoded);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_EQ(Differences::Between(before, message), "");
+    return;
+  }
+  ASSERT_TRUE(decoded) << why;
+  EXPECT_EQ(message.result, u"OK");
+  if (c.properties) {
+    ASSERT_EQ(message.customMetadata.minimumMetadata.namespaces.size(), 1u);
+    EXPECT_EQ(message.customMetadata.minimumMetadata.namespaces.front()->properties.size(), c.properties);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HostileLimits, testing::ValuesIn(kLimitCases),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+// Tags inside comments, CDATA sections and processing instructions are not
+// elements, and their names are not counted.
+TEST(HostileLimits, TagsThatAreNotElementsAreNotCounted) {
+  UTF16String text = u"<browserMessage><result>OK</result>";
+  for (int i = 0; i < AC::kMaxMessageNames; ++i) {
+    text += u"<!-- <c" + Number(i) + u"/> --><![CDATA[<d" + Number(i) + u"/>]]><?e" + Number(i) + u" <f/>?>";
+  }
+  const auto message = Decode(text + u"</browserMessage>");
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->result, u"OK");
 }
 
 TEST(HostileInput, ANamespaceWithManyPropertiesKeepsTheFirstTextOfEachName) {

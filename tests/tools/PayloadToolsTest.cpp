@@ -39,6 +39,10 @@ TEST(PayloadTools, DecodeSaysWhyTextDoesNotDecode) {
   } cases[] = {
       {"<a><b></a>", "line 1, column"},
       {"<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", "document type"},
+      // Refused before parsing, with the decoder's own reason.
+      {"<a b0='' b1='' b2='' b3='' b4='' b5='' b6='' b7='' b8='' b9='' c0='' c1='' c2='' c3='' c4='' c5='' c6='' c7=''"
+       " c8='' c9='' d0='' d1='' d2='' d3='' d4='' d5='' d6='' d7='' d8='' d9='' e0='' e1='' e2=''/>",
+       "more than 32 attributes"},
       {"", ""},
   };
   for (const auto& c : cases) {

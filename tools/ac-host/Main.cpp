@@ -102,14 +102,8 @@ int Decode(const std::vector<std::string>& args) {
   XercesSession xerces;
   const kiln::UTF16String text = kiln::utility::UTF8to16(bytes);
   AC::ACMessage message;
-  if (!AC::ACMessageDecoder::DecodeXMLString(text, message)) {
-    // Parse once more, only to say why.
-    std::string why = "the document has no root element";
-    {
-      DK::HardenedDOMParser parser(static_cast<std::size_t>(AC::kMaxMessageElementDepth));
-      xercesc::DOMDocument* document = nullptr;
-      DK::XMLUtilities::GetDOMDocument(parser, text, &document, &why);
-    }
+  std::string why = "the document has no root element";
+  if (!AC::ACMessageDecoder::DecodeXMLString(text, message, &why)) {
     std::cerr << "ac-host: not a message document: " << why << '\n';
     return 1;
   }
