@@ -1,0 +1,164 @@
+// The live bridge seen from real pages: an event nobody listens for, frames that
+// break the rules, a page that reloads, and a second page that takes over.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { prerequisites, startServer, startBrowser, workdir, Session, step, waitFor } from './harness.mjs';
+import { connect, frame } from './ws-client.mjs';
+
+const session = new Session();
+let server;
+let chromium;
+let first;
+
+const ready = (page, name) => waitFor(page, `${name} ready`, () => document.getElementById('status').dataset.state === 'ready');
+const closed = (page, name) => waitFor(page, `${name} told to close`, () => document.getElementById('status').dataset.state === 'closed');
+
+async function openPanel() {
+  const page = await chromium.browser.newPage();
+  page.setDefaultTimeout(10000);
+  await step('open the panel', 15000, () => page.goto(server.url, { waitUntil: 'load' }));
+  return page;
+}
+
+// Opens a raw WebSocket from the page, sends each frame and collects what comes
+// back to each one within the time limit.
+function exchange(page, frames) {
+  return step('raw WebSocket exchange', 20000, () =>
+    page.evaluate(async (url, frames) => {
+      const socket = new WebSocket(url);
+      const inbox = [];
+      let wake = null;
+      socket.onmessage = (event) => {
+        inbox.push(JSON.parse(event.data));
+        wake?.();
+      };
+      await new Promise((resolve, reject) => {
+        socket.onopen = resolve;
+        socket.onerror = () => reject(new Error('WebSocket did not open'));
+      });
+      const next = async () => {
+        const deadline = Date.now() + 5000;
+        while (!inbox.length && Date.now() < deadline) {
+          await new Promise((resolve) => {
+            wake = resolve;
+            setTimeout(resolve, 100);
+          });
+        }
+        return inbox.shift() ?? { timeout: true };
+      };
+      const answers = [];
+      for (const item of frames) {
+        socket.send(item.binary ? new Uint8Array(item.binary) : item.text);
+        answers.push(await next());
+      }
+      socket.close();
+      return answers;
+    }, server.wsUrl, frames),
+  );
+}
+
+before(async () => {
+  const { acHost, puppeteer } = await prerequisites();
+  const dir = workdir();
+  session.add(() => fs.rmSync(dir, { recursive: true, force: true }));
+  server = await startServer(acHost, { workdir: dir });
+  session.add(() => server.stop());
+  chromium = await startBrowser(puppeteer);
+  session.add(() => chromium.stop());
+  first = await openPanel();
+  await ready(first, 'the panel');
+});
+
+after(() => session.close());
+
+test('an event without a listener is dropped, bad frames get an error, and the session goes on', async () => {
+  const initInfo = JSON.stringify({
+    event: 'com.norvik.eabrowser.event.requestInitInfo',
+    payload: '<request><extensionID>raw.page</extensionID></request>',
+  });
+  const cases = [
+    { name: 'no listener', text: JSON.stringify({ event: 'com.norvik.browser.event.NoSuchRequest', payload: '<browserMessage/>' }),
+      expect: { dropped: 'com.norvik.browser.event.NoSuchRequest' } },
+    { name: 'letter case differs', text: JSON.stringify({ event: 'com.norvik.browser.event.registerbrowser', payload: '<browserMessage/>' }),
+      expect: { dropped: 'com.norvik.browser.event.registerbrowser' } },
+    { name: 'not JSON', text: '{"event": ', expect: 'error' },
+    { name: 'not an object', text: '["event", "payload"]', expect: 'error' },
+    { name: 'unknown key', text: JSON.stringify({ event: 'com.norvik.browser.event.ReportEvent', payload: '', extra: 1 }), expect: 'error' },
+    { name: 'wrong type', text: JSON.stringify({ event: 7, payload: '<browserMessage/>' }), expect: 'error' },
+    { name: 'payload missing', text: JSON.stringify({ event: 'com.norvik.browser.event.ReportEvent' }), expect: 'error' },
+    { name: 'binary frame', binary: [0x7b, 0x7d], expect: 'error' },
+    { name: 'unknown host action', text: JSON.stringify({ host: { action: 'no-such-action' } }), expect: 'error' },
+    { name: 'still answered afterwards', text: initInfo, expect: 'requestInitInfoStatus' },
+  ];
+  const answers = await exchange(first, cases);
+  cases.forEach((item, i) => {
+    const answer = answers[i];
+    if (item.expect === 'error') {
+      assert.equal(typeof answer.error, 'string', `${item.name}: ${JSON.stringify(answer)}`);
+      assert.ok(answer.error.length > 0, `${item.name}: the error says something`);
+    } else if (item.expect === 'requestInitInfoStatus') {
+      assert.equal(answer.event, 'com.norvik.eabrowser.event.requestInitInfoStatus', `${item.name}: ${JSON.stringify(answer)}`);
+      assert.match(answer.payload, /<Id>raw\.page<\/Id>/);
+    } else {
+      assert.deepEqual(answer, item.expect, item.name);
+    }
+  });
+  // The raw socket took over from the panel, which was told so.
+  await closed(first, 'the panel');
+  assert.match(await first.$eval('#status', (e) => e.textContent), /disconnected/);
+});
+
+test('a frame declared over the size limit is refused and the server carries on', async () => {
+  const client = await step('connect from Node', 5000, () => connect(server.wsUrl));
+  try {
+    // Only the header: the server must refuse on the declared length, not wait for 128 MiB.
+    client.sendRaw(frame(0x1, Buffer.alloc(0), { declaredLength: 128 * 1024 * 1024 + 1 }));
+    const outcome = await step('refusal', 10000, async () => {
+      try {
+        return await client.next(9000);
+      } catch {
+        return { closed: client.closed };
+      }
+    });
+    assert.ok(typeof outcome.error === 'string' || outcome.closed?.code === 1009, JSON.stringify(outcome));
+  } finally {
+    client.close();
+  }
+  const again = await step('connect again', 5000, () => connect(server.wsUrl));
+  try {
+    again.sendJson({ event: 'com.norvik.eabrowser.event.requestInitInfo', payload: '<request/>' });
+    const answer = await again.until((m) => m.event === 'com.norvik.eabrowser.event.requestInitInfoStatus');
+    assert.match(answer.payload, /^<hostNotification>/);
+  } finally {
+    again.close();
+  }
+});
+
+test('a page that reloads starts again; a second page takes over and the first can take it back', async () => {
+  await step('reload', 15000, () => first.reload({ waitUntil: 'load' }));
+  await ready(first, 'the reloaded panel');
+
+  const second = await openPanel();
+  await ready(second, 'the second panel');
+  await closed(first, 'the first panel');
+  assert.match(await first.$eval('#status', (e) => e.textContent), /another page took over/);
+  assert.equal(await first.$eval('#reconnect', (e) => e.hidden), false);
+
+  await step('click reconnect', 5000, () => first.click('#reconnect'));
+  await ready(first, 'the first panel again');
+  await closed(second, 'the second panel');
+
+  // The page that took over is the one the host talks to now.
+  await step('click host-write-clip', 5000, () => first.click('#host-write-clip'));
+  await step('click import', 5000, () => first.click('#import'));
+  await waitFor(first, 'import answered', () => !!document.querySelector('li[data-testid=clip]'));
+  assert.equal(await second.$$eval('li[data-testid=clip]', (items) => items.length), 0);
+  await second.close();
+});
+
+test('the server stops cleanly', async () => {
+  const { code, signal } = await server.stop();
+  assert.equal(signal, null, server.output.stderr.join('\n'));
+  assert.equal(code, 0, server.output.stderr.join('\n'));
+});
