@@ -18,8 +18,22 @@ run_suite() {
   ctest --test-dir "$root/build/$tree" --output-on-failure -j "$jobs"
 }
 
+# The panel kit's tests run under Node with the packages pinned in package-lock.json.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "test-all: Node.js 20 or later with npm is needed for the panel kit's tests (panel-kit/); install it first" >&2
+  exit 1
+fi
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
+  echo "test-all: Node.js $(node --version) is too old; the panel kit's tests need 20 or later" >&2
+  exit 1
+fi
+echo "== npm ci (the panel kit's development packages)"
+(cd "$root" && npm ci --ignore-scripts --no-audit --no-fund)
+
 echo "== normal build"
 run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== a host project that embeds the tree"
+bash "$root/tools/check-embed.sh"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DAC_SANITIZE=ON -DAC_BUILD_BENCHMARKS=OFF

@@ -1,0 +1,3 @@
+// Everything of the panel kit from one place.
+export * from "./ac-panel.js";
+export * from "./websocket-transport.js";

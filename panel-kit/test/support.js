@@ -1,0 +1,112 @@
+// What the panel kit's tests share: the DOM parser for Node, and the reference
+// host (`ac-host`, named by the environment variable AC_HOST) that decodes,
+// encodes and plays scenarios through the real plug-in.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const repositoryRoot = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+let domModule;
+try {
+  domModule = await import("@xmldom/xmldom");
+} catch (error) {
+  throw new Error(
+    "the panel kit's tests need the development packages: run `npm ci --ignore-scripts` at the repository root",
+    { cause: error },
+  );
+}
+export const { DOMParser } = domModule;
+
+function acHost() {
+  const path = process.env.AC_HOST;
+  if (!path) {
+    throw new Error("AC_HOST is not set: point it at the built reference host, e.g. AC_HOST=build/release/tools/ac-host");
+  }
+  return path;
+}
+
+function run(args, input) {
+  const result = spawnSync(acHost(), args, { input, encoding: "utf8", timeout: 60000, maxBuffer: 64 * 1024 * 1024 });
+  if (result.error) throw result.error;
+  return result;
+}
+
+/** The record's JSON form that the plug-in's decoder reads from a document. */
+export function decode(xml) {
+  const result = run(["decode", "-"], xml);
+  if (result.status !== 0) throw new Error(`ac-host decode refused the document: ${result.stderr}\n${xml}`);
+  return JSON.parse(result.stdout);
+}
+
+/** The document the plug-in's encoder writes for a record (an object, or its JSON text). */
+export function encode(record, root = "hostNotification") {
+  const json = typeof record === "string" ? record : JSON.stringify(record);
+  const result = run(["encode", "--root", root, "-"], json);
+  if (result.status !== 0) throw new Error(`ac-host encode refused the record: ${result.stderr}`);
+  return result.stdout.replace(/\n$/, "");
+}
+
+/** Plays scenario actions (objects) and returns the trace entries. */
+export function play(actions) {
+  const folder = mkdtempSync(join(tmpdir(), "panel-kit-"));
+  try {
+    const scenario = join(folder, "scenario.jsonl");
+    writeFileSync(scenario, actions.map((action) => JSON.stringify(action)).join("\n") + "\n");
+    const result = run(["run", "--seed", "7", "--workdir", join(folder), scenario]);
+    if (result.status !== 0) throw new Error(`ac-host run failed: ${result.stderr}`);
+    return result.stdout.split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+/** The record's defaults, as a decoded empty document gives them. */
+export function emptyRecord() {
+  return {
+    browserID: "", taskID: "", msgID: "", assetMediaInfoList: [], assetItemList: [], filePath: "", taskItemID: "",
+    errorInfo: "", fileContent: "", mediaUseLocalFile: 0, roughCutUseLocalFile: 0, deleteOnDisk: 0, result: "",
+    ingestItemList: [], fileList: [], percentage: -1,
+    thumbnailRequest: { assetID: "", clipPath: "", thumbPath: "", startTime: null },
+    allowExit: 0, taskIDList: [], actionResultList: [], commandList: [], host: "", fileInfoList: [],
+    customMetadata: { stringSet: [], minimumMetadata: { namespaces: [], keywords: [], storeEmptyInfo: false } },
+    event: { eventType: "", eventString: "", showMessage: false },
+    unassociatedMetadataList: [], unassociatedMetadataValue: 0,
+  };
+}
+
+export function mediaInfo(fields = {}) {
+  return {
+    AssetMediaInfoGUID: "", AssetMediaType: 0, MediaPath: "", AliasName: "", RateNtsc: "", RateTimeBase: "",
+    CreateTime: "", LastModifyTime: "", CustomMetadata: "", FileContent: "", ForceLoadFromLocalDisk: -1,
+    XMPString: "", NeedSavePreCheck: false, ...fields,
+  };
+}
+
+export function assetItem(fields = {}) {
+  return {
+    AssetGUID: "", ParentGUID: "", AssetMediaInfoGUID: "", AssetClipItemGuid: "", AssetMarkerGuid: "",
+    AssetMediaType: 0, AssetName: "", MediaPath: "", RelativePath: "", AssetMetadata: "", InPoint: null,
+    Duration: null, SubAssetItemList: [], ...fields,
+  };
+}
+
+export function actionResult(fields = {}) {
+  return { assetID: "", path: "", resultCode: 0, errorMessage: "", createTime: "", lastModifyTime: "", ...fields };
+}
+
+/** Values that escaping must carry: markup characters, "]]>", quotes, line ends, tab, beyond the basic plane. */
+export const HOSTILE = [
+  "a & b",
+  "<b>x</b>",
+  "x]]>y",
+  "say \"hi\" 'you'",
+  "one\r\ntwo\rthree\nfour",
+  "\ttab\t",
+  "smile \u{1F600} \u{10FFFF}",
+  "&amp; &lt; &#38; &#xD;",
+  "<![CDATA[inner]]>",
+  "  spaced  ",
+];
