@@ -1,12 +1,10 @@
 // The sample asset panel: a page that talks to the plug-in through the panel kit.
 // Copy it as a starting point; everything here is plain DOM code.
-import { PanelClient, AcPanelError, EVENT_PREFIX } from '/panel-kit/ac-panel.js';
+import { PanelClient, AcPanelError, EVENT_PREFIX, MEDIA_TYPE, TICKS_PER_SECOND } from '/panel-kit/ac-panel.js';
 import { connectWebSocket } from '/panel-kit/websocket-transport.js';
 
 const EXTENSION_ID = 'com.example.assetpanel';
 const BROWSER_ID = 'SamplePanel-1';
-const ONE_SECOND = 254016000000; // ticks
-const MASTER_CLIP = 1;
 const SAMPLE_XMP = '<x:xmpmeta xmlns:x="urn:example:xmp-meta/"/>';
 
 const $ = (id) => document.getElementById(id);
@@ -129,7 +127,7 @@ async function connect() {
 
 function unsolicited(notification) {
   // Reads that the host starts on its own report under the same names as the answers.
-  if (notification.event === 'ImportXMPStatus' || notification.event === 'ReadXMPFromDiskStatus') {
+  if (notification.eventName === 'ImportXMPStatus' || notification.eventName === 'ReadXMPFromDiskStatus') {
     showClips(notification);
   }
 }
@@ -157,11 +155,11 @@ function itemOf(clip) {
   return {
     AssetGUID: info.AssetMediaInfoGUID,
     AssetMediaInfoGUID: info.AssetMediaInfoGUID,
-    AssetMediaType: MASTER_CLIP,
+    AssetMediaType: MEDIA_TYPE.masterClip,
     AssetName: info.AliasName,
     MediaPath: info.MediaPath,
     InPoint: 0,
-    Duration: 10 * ONE_SECOND,
+    Duration: 10 * TICKS_PER_SECOND,
   };
 }
 
@@ -175,7 +173,7 @@ function showClips(notification) {
     clip.mediaInfo = info;
     const hasXmp = notification.result === 'OK';
     clip.element.dataset.result = notification.result;
-    clip.element.querySelector('.state').textContent = hasXmp ? `XMP read (${notification.event})` : 'no sidecar yet';
+    clip.element.querySelector('.state').textContent = hasXmp ? `XMP read (${notification.eventName})` : 'no sidecar yet';
     if (current === clip) edit(clip);
   }
 }
