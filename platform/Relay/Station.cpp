@@ -1,10 +1,14 @@
 #include "Relay/Station.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Relay/Exception.h"
@@ -23,6 +27,9 @@ struct Bus {
   std::deque<Posted> queue;
   std::function<void(const ImmutableString&, const Message&)> observer;
 };
+
+// The bound user-interface thread; a default id when none is bound.
+std::atomic<std::thread::id> sUIThread;
 
 Bus& TheBus() {
   static Bus sBus;
@@ -87,6 +94,7 @@ void StationUtils::PostMessageToUIThread(const ImmutableString& station, const M
 }
 
 std::size_t StationUtils::DeliverPostedMessages(std::size_t maxCount) {
+  CheckUIThread("Relay::StationUtils::DeliverPostedMessages");
   Bus& bus = TheBus();
   std::size_t delivered = 0;
   while (delivered < maxCount) {
@@ -137,6 +145,24 @@ void StationUtils::ResetForTesting() {
     bus.stations.clear();
     bus.observer = nullptr;
   }
+  UnbindUIThread();
+}
+
+void StationUtils::BindUIThread() { sUIThread.store(std::this_thread::get_id()); }
+
+void StationUtils::UnbindUIThread() { sUIThread.store(std::thread::id()); }
+
+void StationUtils::CheckUIThread([[maybe_unused]] const char* where) {
+#ifndef NDEBUG
+  const std::thread::id bound = sUIThread.load();
+  if (bound != std::thread::id() && bound != std::this_thread::get_id()) {
+    // A plug-in entered from two threads races on state that has no lock; stop
+    // at the first such call rather than at its consequences.
+    std::fprintf(stderr, "%s: called from a thread other than the user-interface thread\n", where);
+    std::fflush(stderr);
+    std::abort();
+  }
+#endif
 }
 
 }  // namespace Relay

@@ -47,8 +47,19 @@ class PLATFORM_API StationUtils {
   static std::size_t PendingMessageCount();
   // Called for every successful post, before the copy is queued.
   static void SetPostObserver(std::function<void(const ImmutableString& station, const Message& message)> observer);
-  // Drops every queued message, station and listener (between tests).
+  // Drops every queued message, station and listener, and unbinds the
+  // user-interface thread (between tests).
   static void ResetForTesting();
+
+  // The plug-in runs on the host's user-interface thread only. BindUIThread makes
+  // the calling thread that thread; until then, and after UnbindUIThread, no thread
+  // is checked. In builds with checks (NDEBUG not defined), CheckUIThread aborts
+  // the process with a message naming `where` when it is called from another
+  // thread than the bound one; DeliverPostedMessages checks so before it hands a
+  // message to listeners.
+  static void BindUIThread();
+  static void UnbindUIThread();
+  static void CheckUIThread(const char* where);
 };
 
 }  // namespace Relay

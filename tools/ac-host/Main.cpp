@@ -2,6 +2,7 @@
 // a person can watch every exchange without the real application.
 //
 //   ac-host run [--pretty] [--seed N] [--workdir DIR] SCENARIO
+//   ac-host serve [--port N] [--panel DIR] [--workdir DIR] [--seed N] [--record FILE] [--trace FILE] [--max-seconds S]
 //   ac-host decode [FILE|-]
 //   ac-host encode [--root NAME] [FILE|-]
 #include <xercesc/dom/DOMException.hpp>
@@ -20,6 +21,7 @@
 #include "Deck/XMLUtilities.h"
 #include "RecordJson.h"
 #include "Scenario.h"
+#include "Serve.h"
 #include "kiln/UTFConversion.h"
 
 namespace {
@@ -163,17 +165,21 @@ int Encode(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::cout << kUsage;
+    std::cout << kUsage << AC::tools::kServeUsage;
     return args.empty() ? 2 : 0;
   }
   try {
     if (args[0] == "run") return Run({args.begin() + 1, args.end()});
+    if (args[0] == "serve") {
+      XercesSession xerces;
+      return AC::tools::Serve({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
     if (args[0] == "decode") return Decode({args.begin() + 1, args.end()});
     if (args[0] == "encode") return Encode({args.begin() + 1, args.end()});
   } catch (const std::exception& e) {
     std::cerr << "ac-host: " << e.what() << '\n';
     return 1;
   }
-  std::cerr << kUsage;
+  std::cerr << kUsage << AC::tools::kServeUsage;
   return 2;
 }

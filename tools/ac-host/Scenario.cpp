@@ -90,12 +90,14 @@ class Player {
   Player(Trace& trace) : mTrace(trace) {}
 
   void Start() {
+    Relay::StationUtils::BindUIThread();
     // Directories inside the work directory, so that traces name no path of the
     // machine; a scenario may set others.
     kiln::filesupport::Dir::SetAppDir(u"app");
     kiln::filesupport::Dir::SetPrefDir(u"prefs/Tessel/Preferences");
     PanexManager::SetEventSink([this](const std::string& event, const std::string& payload) {
       mTrace.Emit(Json{{"trace", "panel"}, {"event", event}, {"payload", payload}});
+      if (mPanelTap) mPanelTap(event, payload);
     });
     PanexManager::SetBrowserIDObserver(
         [this](const std::string& id) { mTrace.Emit(Json{{"trace", "browser-id"}, {"browserID", id}}); });
@@ -159,7 +161,9 @@ class Player {
     DK::QVUtilities::SetNeedEnableMediaCollection(true);
   }
 
-  void Play(const Json& action, std::size_t line) {
+  // Returns what the action did (see ActionPlayer::Play).
+  Json Play(const Json& action, std::size_t line) {
+    Relay::StationUtils::CheckUIThread("ac-host: playing an action");
     if (!action.is_object()) throw ScenarioError{"", "expected an object"};
     const std::string kind = RequireString(action, "action");
     const auto handler = Handlers().find(kind);
@@ -172,6 +176,7 @@ class Player {
       if (action.contains(key)) entry[key] = action[key];
     }
     mTrace.Emit(entry);
+    mDone = Json{{"action", kind}};
     try {
       handler->second.run(*this, action);
     } catch (const ScenarioError&) {
@@ -180,13 +185,18 @@ class Player {
       throw;
     } catch (const std::exception& e) {
       mTrace.Emit(Json{{"trace", "exception"}, {"line", line}, {"what", e.what()}});
+      mDone["exception"] = e.what();
     } catch (const xercesc::DOMException& e) {
       // The DOM's own errors (an invalid element name, say) are no std::exception.
-      mTrace.Emit(Json{{"trace", "exception"},
-                       {"line", line},
-                       {"what", "DOM error " + std::to_string(e.code) + ": " + Utf8(Relay::MakeString(e.getMessage()))}});
+      const std::string what = "DOM error " + std::to_string(e.code) + ": " + Utf8(Relay::MakeString(e.getMessage()));
+      mTrace.Emit(Json{{"trace", "exception"}, {"line", line}, {"what", what}});
+      mDone["exception"] = what;
     }
+    return std::move(mDone);
   }
+
+  bool Initialized() const { return mInitialized; }
+  void SetPanelTap(std::function<void(const std::string&, const std::string&)> tap) { mPanelTap = std::move(tap); }
 
  private:
   struct Handler {
@@ -198,24 +208,17 @@ class Player {
     static const std::map<std::string, Handler> sHandlers = {
         {"comment", {{"text"}, [](Player&, const Json&) {}}},
         {"setting", {{"mediaCollection", "browser", "appDir", "prefDir"}, [](Player&, const Json& a) {
-                       bool flag = false;
-                       kiln::UTF16String path;
-                       if (a.contains("mediaCollection")) {
-                         FromJson(a["mediaCollection"], "mediaCollection", flag);
-                         DK::QVUtilities::SetNeedEnableMediaCollection(flag);
-                       }
-                       if (a.contains("browser")) {
-                         FromJson(a["browser"], "browser", flag);
-                         PanexManager::SetHasBrowser(flag);
-                       }
-                       if (a.contains("appDir")) {
-                         FromJson(a["appDir"], "appDir", path);
-                         kiln::filesupport::Dir::SetAppDir(path);
-                       }
-                       if (a.contains("prefDir")) {
-                         FromJson(a["prefDir"], "prefDir", path);
-                         kiln::filesupport::Dir::SetPrefDir(path);
-                       }
+                       // Every field is read before any is applied: a refused action changes nothing.
+                       bool mediaCollection = false, browser = false;
+                       kiln::UTF16String appDir, prefDir;
+                       if (a.contains("mediaCollection")) FromJson(a["mediaCollection"], "mediaCollection", mediaCollection);
+                       if (a.contains("browser")) FromJson(a["browser"], "browser", browser);
+                       if (a.contains("appDir")) FromJson(a["appDir"], "appDir", appDir);
+                       if (a.contains("prefDir")) FromJson(a["prefDir"], "prefDir", prefDir);
+                       if (a.contains("mediaCollection")) DK::QVUtilities::SetNeedEnableMediaCollection(mediaCollection);
+                       if (a.contains("browser")) PanexManager::SetHasBrowser(browser);
+                       if (a.contains("appDir")) kiln::filesupport::Dir::SetAppDir(appDir);
+                       if (a.contains("prefDir")) kiln::filesupport::Dir::SetPrefDir(prefDir);
                      }}},
         {"registry", {{"key", "name", "value"}, [](Player&, const Json& a) {
                         kiln::UTF16String key, name, value;
@@ -241,6 +244,7 @@ class Player {
                            if (!PanexManager::DeliverPanelEvent(kiln::utility::UTF8to16(name),
                                                                 kiln::utility::UTF8to16(payload))) {
                              p.mTrace.Emit(Json{{"trace", "panel-event-dropped"}, {"event", name}});
+                             p.mDone["dropped"] = true;
                            }
                          }}},
         {"extension-manager", {{"message"}, [](Player&, const Json& a) {
@@ -255,8 +259,9 @@ class Player {
                                }}},
         {"write-file", {{"path", "text"}, [](Player&, const Json& a) {
                           const fs::path path = fs::u8path(RequireString(a, "path"));
+                          const std::string text = RequireString(a, "text");
                           if (path.has_parent_path()) fs::create_directories(path.parent_path());
-                          std::ofstream(path, std::ios::binary) << RequireString(a, "text");
+                          std::ofstream(path, std::ios::binary) << text;
                         }}},
         {"read-file", {{"path"}, [](Player& p, const Json& a) {
                          const std::string path = RequireString(a, "path");
@@ -268,6 +273,9 @@ class Player {
                            entry["text"] = text.str();
                          }
                          p.mTrace.Emit(entry);
+                         for (const char* key : {"path", "exists", "text"}) {
+                           if (entry.contains(key)) p.mDone[key] = entry[key];
+                         }
                        }}},
         {"initialize", {{}, [](Player& p, const Json&) {
                           AC::Initialize();
@@ -303,6 +311,7 @@ class Player {
                        }
                        const std::size_t delivered = Relay::StationUtils::DeliverPostedMessages(count);
                        p.mTrace.Emit(Json{{"trace", "delivered"}, {"count", delivered}});
+                       p.mDone["count"] = delivered;
                      }}},
     };
     return sHandlers;
@@ -310,6 +319,8 @@ class Player {
 
   Trace& mTrace;
   bool mInitialized = false;
+  Json mDone;  // what the action being played did
+  std::function<void(const std::string&, const std::string&)> mPanelTap;
 };
 
 // Runs in a directory of its own so that relative paths in the scenario (media
@@ -399,6 +410,50 @@ int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options,
     DK::QVLibrarySupport::SetFixedFileTime(std::nullopt);
   }
   return status;
+}
+
+
+struct ActionPlayer::Session {
+  Session(const ScenarioOptions& options, Trace& trace)
+      : directory(options.workDirectory), seeded(options.seed.has_value()), player(trace) {
+    if (seeded) {
+      kiln::utility::Guid::SeedUniqueSequence(*options.seed);
+      DK::QVLibrarySupport::SetFixedFileTime(u"2000-01-01T00:00:00Z");
+    }
+    player.Start();
+  }
+  ~Session() {
+    player.Finish();
+    if (seeded) {
+      kiln::utility::Guid::SeedUniqueSequence(std::nullopt);
+      DK::QVLibrarySupport::SetFixedFileTime(std::nullopt);
+    }
+  }
+
+  WorkDirectory directory;
+  bool seeded;
+  Player player;
+};
+
+ActionPlayer::ActionPlayer(const ScenarioOptions& options, Trace& trace)
+    : mSession(std::make_unique<Session>(options, trace)) {}
+
+ActionPlayer::~ActionPlayer() = default;
+
+Json ActionPlayer::Play(const Json& action, std::size_t line) {
+  try {
+    return mSession->player.Play(action, line);
+  } catch (const ScenarioError& e) {
+    throw ActionRefused(e.field, e.message);
+  } catch (const JsonFieldError& e) {
+    throw ActionRefused(e.Field(), e.Message());
+  }
+}
+
+bool ActionPlayer::Initialized() const { return mSession->player.Initialized(); }
+
+void ActionPlayer::SetPanelTap(std::function<void(const std::string& event, const std::string& payload)> tap) {
+  mSession->player.SetPanelTap(std::move(tap));
 }
 
 }  // namespace AC::tools

@@ -1,0 +1,436 @@
+#include "Serve.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "LiveServer.h"
+#include "Relay/Station.h"
+#include "Scenario.h"
+#include "Trace.h"
+
+namespace AC::tools {
+
+const char* const kServeUsage =
+    "       ac-host serve [--port N] [--panel DIR] [--workdir DIR] [--seed N] [--record FILE] [--trace FILE]\n"
+    "                     [--max-seconds S]\n"
+    "         Serves a browser panel on 127.0.0.1 and bridges it live to the plug-in.\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kReplaceInvalid = nlohmann::detail::error_handler_t::replace;
+// Frames nest no deeper than records do; deeper ones are refused while they are
+// parsed, before anything recurses over them.
+constexpr int kMaxNesting = 64;
+// A listener that throws leaves messages queued; they get a few more rounds, not
+// an endless loop.
+constexpr int kMaxDeliveryRounds = 16;
+
+struct ServeOptions {
+  unsigned short port = 0;
+  std::string panel;
+  std::string workDirectory;
+  std::optional<std::uint64_t> seed;
+  std::string record;
+  std::string trace;
+  std::optional<double> maxSeconds;
+};
+
+// What the network thread hands to the user-interface thread.
+struct Input {
+  enum class Kind { kConnected, kDisconnected, kEvent, kHost, kError, kStop };
+  Kind kind = Kind::kStop;
+  PageId page = 0;
+  Json action;       // kEvent, kHost: the action to play
+  std::string text;  // kError: why the frame was refused
+};
+
+class Inbox {
+ public:
+  void Push(Input input) {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mQueue.push_back(std::move(input));
+    }
+    mReady.notify_one();
+  }
+
+  // The next input, or nothing once the deadline has passed.
+  std::optional<Input> Pop(const std::optional<Clock::time_point>& deadline) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    const auto ready = [this] { return !mQueue.empty(); };
+    if (deadline) {
+      if (!mReady.wait_until(lock, *deadline, ready)) return std::nullopt;
+    } else {
+      mReady.wait(lock, ready);
+    }
+    Input input = std::move(mQueue.front());
+    mQueue.pop_front();
+    return input;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mReady;
+  std::deque<Input> mQueue;
+};
+
+std::string Dump(const Json& json) { return json.dump(-1, ' ', false, kReplaceInvalid); }
+
+struct TooDeep {};
+
+// Files that a page names stay inside the work directory: a page is not the
+// person at the keyboard.
+std::optional<std::string> LeavesWorkDirectory(const Json& action) {
+  for (const char* key : {"path", "payloadFile"}) {
+    const auto found = action.find(key);
+    if (found == action.end() || !found->is_string()) continue;  // the player says what is wrong with it
+    const fs::path path = fs::u8path(found->get<std::string>());
+    bool climbs = path.has_root_path();
+    for (const fs::path& part : path) climbs = climbs || part == "..";
+    if (climbs) {
+      return std::string("field \"") + key +
+             "\": a live session's files stay inside its work directory: give a relative path without \"..\"";
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads one text frame of the page into an input for the user-interface thread;
+// a frame that is no usable frame becomes an error to answer.
+Input ReadFrame(PageId page, const std::string& text) {
+  Input input;
+  input.page = page;
+  input.kind = Input::Kind::kError;
+  Json frame;
+  try {
+    frame = Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
+      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+          depth >= kMaxNesting) {
+        throw TooDeep{};
+      }
+      return true;
+    });
+  } catch (const Json::parse_error& e) {
+    input.text = std::string("not JSON: ") + e.what();
+    return input;
+  } catch (const TooDeep&) {
+    input.text = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    return input;
+  }
+  if (!frame.is_object()) {
+    input.text = "a frame is one JSON object";
+    return input;
+  }
+  if (frame.contains("event")) {
+    for (const auto& [key, value] : frame.items()) {
+      if (key != "event" && key != "payload") {
+        input.text = "unknown key \"" + key + "\": an event frame is {\"event\": NAME, \"payload\": TEXT}";
+        return input;
+      }
+    }
+    if (!frame["event"].is_string() || (frame.contains("payload") && !frame["payload"].is_string())) {
+      input.text = "an event frame is {\"event\": NAME, \"payload\": TEXT}, both strings";
+      return input;
+    }
+    input.kind = Input::Kind::kEvent;
+    input.action = Json{{"action", "panel-event"}, {"name", frame["event"]}, {"payload", frame.value("payload", "")}};
+    return input;
+  }
+  if (frame.contains("host")) {
+    if (frame.size() != 1) {
+      for (const auto& [key, value] : frame.items()) {
+        if (key != "host") input.text = "unknown key \"" + key + "\": a host frame is {\"host\": ACTION}";
+      }
+      return input;
+    }
+    if (!frame["host"].is_object()) {
+      input.text = "\"host\" is an action object of the scenario format";
+      return input;
+    }
+    if (auto why = LeavesWorkDirectory(frame["host"])) {
+      input.text = *why;
+      return input;
+    }
+    input.kind = Input::Kind::kHost;
+    input.action = std::move(frame["host"]);
+    return input;
+  }
+  input.text = frame.empty() ? std::string("an empty frame")
+                             : "unknown key \"" + frame.begin().key() + "\"";
+  input.text += ": a frame is {\"event\": NAME, \"payload\": TEXT} or {\"host\": ACTION}";
+  return input;
+}
+
+// The user-interface thread's side of the live session: plays what the page
+// sends, records it as a scenario, and sends the page what the plug-in
+// dispatches.
+class LiveSession {
+ public:
+  LiveSession(ActionPlayer& player, LiveServer& server, std::ostringstream& pendingTrace, std::ostream* trace,
+              std::ostream* record)
+      : mPlayer(player), mServer(server), mPendingTrace(pendingTrace), mTrace(trace), mRecord(record) {
+    mPlayer.SetPanelTap([this](const std::string& event, const std::string& payload) {
+      if (mPage) mServer.Send(mPage, Dump(Json{{"event", event}, {"payload", payload}}));
+    });
+  }
+  ~LiveSession() { mPlayer.SetPanelTap({}); }
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  // The start of panel-session.jsonl: the browser panel selected, the plug-in
+  // initialised and listening; no panel shown until a page connects.
+  void Begin(const std::optional<std::uint64_t>& seed) {
+    const std::string replay = seed ? "replay it with ac-host run --seed " + std::to_string(*seed)
+                                    : "recorded without --seed: fresh GUIDs differ from run to run";
+    Play(Json{{"action", "comment"}, {"text", "A live session of ac-host serve; " + replay + "."}});
+    Play(Json{{"action", "setting"}, {"mediaCollection", false}, {"browser", false}});
+    Play(Json{{"action", "initialize"}});
+    Play(Json{{"action", "extension-manager"}, {"message", "AddConduitListenerEvent"}});
+    DeliverPosted();
+  }
+
+  void End() {
+    Play(Json{{"action", "extension-manager"}, {"message", "RemoveConduitListenerEvent"}});
+    DeliverPosted();
+    if (mPlayer.Initialized()) Play(Json{{"action", "terminate"}});
+  }
+
+  void Handle(const Input& input) {
+    switch (input.kind) {
+      case Input::Kind::kConnected:
+        // A page that takes over from another finds the panel shown already.
+        if (!mPage) Play(Json{{"action", "setting"}, {"browser", true}});
+        mPage = input.page;
+        DeliverPosted();
+        break;
+      case Input::Kind::kDisconnected:
+        if (input.page != mPage) break;
+        mPage = 0;
+        Play(Json{{"action", "setting"}, {"browser", false}});
+        DeliverPosted();
+        break;
+      case Input::Kind::kEvent: {
+        const Json done = Play(input.action);
+        if (done.contains("dropped")) mServer.Send(input.page, Dump(Json{{"dropped", input.action["name"]}}));
+        DeliverPosted();
+        break;
+      }
+      case Input::Kind::kHost:
+        try {
+          const Json done = Play(input.action);
+          DeliverPosted();
+          mServer.Send(input.page, Dump(Json{{"done", done}}));
+        } catch (const ActionRefused& e) {
+          mServer.Send(input.page, Dump(Json{{"error", std::string("action refused: ") + e.what()}}));
+        }
+        break;
+      case Input::Kind::kError:
+        mServer.Send(input.page, Dump(Json{{"error", input.text}}));
+        break;
+      case Input::Kind::kStop:
+        break;
+    }
+  }
+
+ private:
+  // Plays one action as the next line of the recorded scenario. A refused action
+  // leaves no line, no trace and no effect.
+  Json Play(const Json& action) {
+    Json done;
+    try {
+      done = mPlayer.Play(action, mNextLine);
+    } catch (const ActionRefused&) {
+      mPendingTrace.str("");
+      throw;
+    }
+    ++mNextLine;
+    if (mRecord) *mRecord << Dump(action) << '\n' << std::flush;
+    if (mTrace) *mTrace << mPendingTrace.str() << std::flush;
+    mPendingTrace.str("");
+    return done;
+  }
+
+  // The user-interface loop's turn after every played input: what was posted is
+  // delivered, and so are the answers that delivery posts.
+  void DeliverPosted() {
+    for (int round = 0; round < kMaxDeliveryRounds && Relay::StationUtils::PendingMessageCount() > 0; ++round) {
+      Play(Json{{"action", "deliver"}});
+    }
+  }
+
+  ActionPlayer& mPlayer;
+  LiveServer& mServer;
+  std::ostringstream& mPendingTrace;
+  std::ostream* mTrace;
+  std::ostream* mRecord;
+  std::size_t mNextLine = 1;
+  PageId mPage = 0;  // the page that shows the panel; 0: none
+};
+
+// The folder of the repository that holds `relative`: beside the sources this
+// executable was built from, else under the current directory.
+fs::path FindInTree(const fs::path& relative) {
+#ifdef AC_SOURCE_DIR
+  std::error_code ec;
+  if (fs::is_directory(fs::path(AC_SOURCE_DIR) / relative, ec)) return fs::path(AC_SOURCE_DIR) / relative;
+#endif
+  return fs::absolute(relative);
+}
+
+bool ParseArguments(const std::vector<std::string>& args, ServeOptions& options, std::ostream& err) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (i + 1 >= args.size()) {
+      err << "ac-host serve: " << arg << ": unknown, or without its value\n" << "usage:" << kServeUsage + 6;
+      return false;
+    }
+    const std::string& value = args[++i];
+    char* end = nullptr;
+    if (arg == "--port") {
+      const unsigned long port = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || port > 65535) {
+        err << "ac-host serve: --port needs a port number (0: a free one)\n";
+        return false;
+      }
+      options.port = static_cast<unsigned short>(port);
+    } else if (arg == "--seed") {
+      const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0') {
+        err << "ac-host serve: --seed needs a decimal number\n";
+        return false;
+      }
+      options.seed = seed;
+    } else if (arg == "--max-seconds") {
+      const double seconds = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 1e7) {
+        err << "ac-host serve: --max-seconds needs a positive number of seconds\n";
+        return false;
+      }
+      options.maxSeconds = seconds;
+    } else if (arg == "--panel") {
+      options.panel = value;
+    } else if (arg == "--workdir") {
+      options.workDirectory = value;
+    } else if (arg == "--record") {
+      options.record = value;
+    } else if (arg == "--trace") {
+      options.trace = value;
+    } else {
+      err << "ac-host serve: " << arg << ": unknown\n" << "usage:" << kServeUsage + 6;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Opens a file for writing before the work directory changes the meaning of a
+// relative name.
+bool OpenOutput(const std::string& name, const char* what, std::ofstream& file, std::ostream& err) {
+  if (name.empty()) return true;
+  file.open(fs::absolute(name), std::ios::binary | std::ios::trunc);
+  if (!file) err << "ac-host serve: cannot write the " << what << " " << name << '\n';
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ServeOptions options;
+  if (!ParseArguments(args, options, err)) return 2;
+  const fs::path panel = options.panel.empty() ? FindInTree("examples/panel") : fs::absolute(options.panel);
+  std::error_code ec;
+  if (!fs::is_directory(panel, ec)) {
+    err << "ac-host serve: no panel folder " << panel.string()
+        << (options.panel.empty() ? " (give one with --panel DIR)" : "") << '\n';
+    return 2;
+  }
+  const fs::path kit = FindInTree("panel-kit");
+  std::ofstream record, traceFile;
+  if (!OpenOutput(options.record, "record", record, err) || !OpenOutput(options.trace, "trace", traceFile, err)) {
+    return 2;
+  }
+  if (!options.workDirectory.empty()) options.workDirectory = fs::absolute(options.workDirectory).string();
+
+  // Replies to the peer that left are nobody's business but the socket's.
+  std::signal(SIGPIPE, SIG_IGN);
+  Inbox inbox;
+  LiveServerOptions serverOptions;
+  serverOptions.port = options.port;
+  serverOptions.panelDirectory = panel.string();
+  serverOptions.kitDirectory = fs::is_directory(kit, ec) ? kit.string() : std::string();
+  const bool withoutKit = serverOptions.kitDirectory.empty();
+  serverOptions.takeoverFrame = Dump(Json{{"closing", "another page took over"}});
+  LiveServerHandlers handlers;
+  handlers.pageConnected = [&inbox](PageId page) { inbox.Push(Input{Input::Kind::kConnected, page, {}, {}}); };
+  handlers.pageDisconnected = [&inbox](PageId page) { inbox.Push(Input{Input::Kind::kDisconnected, page, {}, {}}); };
+  handlers.frame = [&inbox](PageId page, std::string text) { inbox.Push(ReadFrame(page, text)); };
+  handlers.badFrame = [&inbox](PageId page, std::string why) {
+    inbox.Push(Input{Input::Kind::kError, page, {}, std::move(why)});
+  };
+  handlers.stopRequested = [&inbox] { inbox.Push(Input{Input::Kind::kStop, 0, {}, {}}); };
+  std::optional<LiveServer> server;
+  try {
+    server.emplace(std::move(serverOptions), std::move(handlers));
+  } catch (const std::exception& e) {
+    err << "ac-host serve: " << e.what() << '\n';
+    return 1;
+  }
+  if (withoutKit) {
+    err << "ac-host serve: no panel-kit folder found; /panel-kit/ serves nothing\n";
+  }
+
+  std::string why;
+  {
+    std::ostringstream pendingTrace;
+    Trace trace(pendingTrace, false);
+    ScenarioOptions scenarioOptions;
+    scenarioOptions.seed = options.seed;
+    scenarioOptions.workDirectory = options.workDirectory;
+    ActionPlayer player(scenarioOptions, trace);
+    LiveSession session(player, *server, pendingTrace, options.trace.empty() ? nullptr : &traceFile,
+                        options.record.empty() ? nullptr : &record);
+    session.Begin(options.seed);
+    server->Start();
+    out << "ac-host serve: listening on http://127.0.0.1:" << server->Port() << "/" << std::endl;
+
+    std::optional<Clock::time_point> deadline;
+    if (options.maxSeconds) {
+      deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(*options.maxSeconds));
+    }
+    for (;;) {
+      std::optional<Input> input = inbox.Pop(deadline);
+      if (!input) {
+        why = "the time limit";
+        break;
+      }
+      if (input->kind == Input::Kind::kStop) {
+        why = "a signal";
+        break;
+      }
+      try {
+        session.Handle(*input);
+      } catch (const std::exception& e) {
+        // The session goes on; the trace and the record hold what was played.
+        err << "ac-host serve: " << e.what() << '\n';
+      }
+    }
+    session.End();
+    server->Stop(Dump(Json{{"closing", "the host is stopping"}}));
+  }
+  out << "ac-host serve: stopped on " << why << std::endl;
+  return 0;
+}
+
+}  // namespace AC::tools
