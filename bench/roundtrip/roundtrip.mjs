@@ -39,6 +39,10 @@ const MSG = '00000000-0000-4000-8000-000000000000';
 const BROWSER_ID = 'Bench-1';
 const REQUEST_EVENT = 'com.norvik.browser.event.UpdateXMPWithCustomData';
 const ANSWER_EVENT = 'com.norvik.host.notification.UpdateXMPWithCustomDataStatus';
+const INIT_FRAME = JSON.stringify({
+  event: 'com.norvik.eabrowser.event.requestInitInfo', payload: '<request><extensionID>bench</extensionID></request>',
+});
+const INIT_ANSWER = 'com.norvik.eabrowser.event.requestInitInfoStatus';
 
 // The packet of codec_bench, character for character.
 function xmpPacket(index) {
@@ -83,34 +87,38 @@ function msgIds(count) {
   return Array.from({ length: count }, (_, i) => `00000000-0000-4000-8000-${i.toString(16).toUpperCase().padStart(12, '0')}`);
 }
 
+// Each iteration runs one trip of every figure in turn, so that the load of a
+// shared machine falls on all of them alike.
 async function nodeFigures(server, requestText) {
   const echoText = JSON.stringify({ echo: 'x'.repeat(requestText.length) });
   const echo = await connect(server.url.replace(/^http:/, 'ws:') + 'echo');
-  const echoSamples = [];
-  for (let i = 0; i < options.warmup + options.count; ++i) {
-    const t0 = performance.now();
-    echo.send(echoText);
-    await echo.next();
-    if (i >= options.warmup) echoSamples.push(performance.now() - t0);
-  }
-  echo.close();
-
   const page = await connect(server.wsUrl);
   page.sendJson({ event: 'com.norvik.browser.event.RegisterBrowser',
     payload: `<browserMessage><browserID ID="${BROWSER_ID}"/><taskID ID="${TASK}"/><msgID ID="${TASK}"/></browserMessage>` });
   await page.until((m) => m.event === 'com.norvik.host.notification.RegisterBrowserStatus');
   const ids = msgIds(options.warmup + options.count);
   const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
-  const samples = [];
+  const trips = {
+    echo: { socket: echo, frame: () => echoText, match: () => true },
+    // The bridge alone: requestInitInfo is answered at once, with no decoding, no
+    // dispatcher and a short answer: the hand-over between the network thread and
+    // the user-interface thread, both ways.
+    bridge: { socket: page, frame: () => INIT_FRAME, match: (m) => m.event === INIT_ANSWER },
+    raw: { socket: page, frame: (i) => frames[i],
+      match: (m, i) => m.event === ANSWER_EVENT && m.payload.includes(`<msgID ID="${ids[i]}"/>`) },
+  };
+  const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
   for (let i = 0; i < frames.length; ++i) {
-    const t0 = performance.now();
-    page.send(frames[i]);
-    const mark = `<msgID ID="${ids[i]}"/>`;
-    await page.until((m) => m.event === ANSWER_EVENT && m.payload.includes(mark), 10000);
-    if (i >= options.warmup) samples.push(performance.now() - t0);
+    for (const [name, trip] of Object.entries(trips)) {
+      const t0 = performance.now();
+      trip.socket.send(trip.frame(i));
+      await trip.socket.until((m) => trip.match(m, i), 10000);
+      if (i >= options.warmup) samples[name].push(performance.now() - t0);
+    }
   }
+  echo.close();
   page.close();
-  return { echo: echoSamples, raw: samples };
+  return samples;
 }
 
 async function browserFigures(server, requestText) {
@@ -122,39 +130,47 @@ async function browserFigures(server, requestText) {
     await page.goto(new URL('panel.css', server.url).href);
     page.setDefaultTimeout(120000);
     return await page.evaluate(async ({ wsUrl, echoUrl, requestText, warmup, count, MSG, TASK, BROWSER_ID,
-      REQUEST_EVENT, ANSWER_EVENT, ids, record }) => {
+      REQUEST_EVENT, ANSWER_EVENT, INIT_FRAME, INIT_ANSWER, ids, record }) => {
       const open = (url) => new Promise((resolve, reject) => {
         const socket = new WebSocket(url);
         socket.onopen = () => resolve(socket);
         socket.onerror = () => reject(new Error(`cannot open ${url}`));
       });
-      const loop = async (socket, send, isAnswer) => {
-        const samples = [];
-        let waiting = null;
+      const waiting = new Map();
+      const watch = (socket) => {
         socket.onmessage = (event) => {
-          if (waiting && waiting.match(event.data)) waiting.resolve();
+          const waiter = waiting.get(socket);
+          if (waiter && waiter.match(event.data)) {
+            waiting.delete(socket);
+            waiter.resolve();
+          }
         };
-        for (let i = 0; i < warmup + count; ++i) {
-          const t0 = performance.now();
-          await new Promise((resolve) => {
-            waiting = { resolve, match: (data) => isAnswer(data, i) };
-            send(i);
-          });
-          if (i >= warmup) samples.push(performance.now() - t0);
-        }
-        return samples;
+        return socket;
       };
-      const echoText = JSON.stringify({ echo: 'x'.repeat(requestText.length) });
-      const echo = await open(echoUrl);
-      const echoSamples = await loop(echo, () => echo.send(echoText), () => true);
-      echo.close();
-
-      const raw = await open(wsUrl);
-      const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
-      const rawSamples = await loop(raw, (i) => raw.send(frames[i]), (data, i) => {
-        const frame = JSON.parse(data);
-        return frame.event === ANSWER_EVENT && frame.payload.includes(`<msgID ID="${ids[i]}"/>`);
+      const trip = (socket, text, match) => new Promise((resolve) => {
+        waiting.set(socket, { match, resolve });
+        socket.send(text);
       });
+      const echoText = JSON.stringify({ echo: 'x'.repeat(requestText.length) });
+      const echo = watch(await open(echoUrl));
+      const raw = watch(await open(wsUrl));
+      const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
+      const trips = {
+        echo: (i) => trip(echo, echoText, () => true),
+        bridge: (i) => trip(raw, INIT_FRAME, (data) => JSON.parse(data).event === INIT_ANSWER),
+        raw: (i) => trip(raw, frames[i], (data) => {
+          const frame = JSON.parse(data);
+          return frame.event === ANSWER_EVENT && frame.payload.includes(`<msgID ID="${ids[i]}"/>`);
+        }),
+      };
+      const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
+      for (let i = 0; i < warmup + count; ++i) {
+        for (const [name, run] of Object.entries(trips)) {
+          const t0 = performance.now();
+          await run(i);
+          if (i >= warmup) samples[name].push(performance.now() - t0);
+        }
+      }
       raw.close();
 
       const { PanelClient } = await import('/panel-kit/ac-panel.js');
@@ -164,18 +180,23 @@ async function browserFigures(server, requestText) {
       await client.register();
       const fields = { ...record, msgID: undefined };
       delete fields.msgID;
-      const kitSamples = [];
+      samples.kit = [];
+      samples.kitEcho = [];
       for (let i = 0; i < warmup + count; ++i) {
-        const t0 = performance.now();
+        let t0 = performance.now();
         await client.request('UpdateXMPWithCustomData', { ...fields, taskID: TASK, msgID: ids[i] });
-        if (i >= warmup) kitSamples.push(performance.now() - t0);
+        if (i >= warmup) samples.kit.push(performance.now() - t0);
+        t0 = performance.now();
+        await trips.echo(i);
+        if (i >= warmup) samples.kitEcho.push(performance.now() - t0);
       }
       client.close();
       transport.close();
-      return { echo: echoSamples, raw: rawSamples, kit: kitSamples };
+      echo.close();
+      return samples;
     }, {
       wsUrl: server.wsUrl, echoUrl: server.url.replace(/^http:/, 'ws:') + 'echo', requestText,
-      warmup: options.warmup, count: options.count, MSG, TASK, BROWSER_ID, REQUEST_EVENT, ANSWER_EVENT,
+      warmup: options.warmup, count: options.count, MSG, TASK, BROWSER_ID, REQUEST_EVENT, ANSWER_EVENT, INIT_FRAME, INIT_ANSWER,
       ids: msgIds(options.warmup + options.count), record,
     });
   } finally {
@@ -183,14 +204,17 @@ async function browserFigures(server, requestText) {
   }
 }
 
-function codecFigures() {
+function codecFigures(dir) {
   if (!fs.existsSync(options.codecBench)) return null;
-  const output = execFileSync(options.codecBench,
-    ['--benchmark_filter=^(Decode|Encode)/1$', '--benchmark_format=json', '--benchmark_min_time=0.5s'],
-    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-  const runs = JSON.parse(output).benchmarks.filter((b) => (b.run_type ?? 'iteration') === 'iteration');
+  // The program prints a summary of its own after the run; the figures go to a file.
+  const out = path.join(dir, 'codec.json');
+  execFileSync(options.codecBench,
+    ['--benchmark_filter=^(Decode|Encode)/1(/|$)', `--benchmark_out=${out}`, '--benchmark_out_format=json',
+      '--benchmark_min_time=0.5'],
+    { stdio: 'ignore' });
+  const runs = JSON.parse(fs.readFileSync(out, 'utf8')).benchmarks.filter((b) => (b.run_type ?? 'iteration') === 'iteration');
   const ms = (name) => {
-    const run = runs.find((b) => b.name.startsWith(name));
+    const run = runs.find((b) => b.name === name || b.name.startsWith(`${name}/`));
     const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[run.time_unit];
     return run.real_time * scale;
   };
@@ -201,20 +225,22 @@ async function main() {
   const requestText = execFileSync(options.acHost, ['encode', '--root', 'browserMessage', '-'],
     { input: JSON.stringify(record), encoding: 'utf8' }).trim();
   const dir = workdir();
-  const server = await startServer(options.acHost, { workdir: dir, maxSeconds: 600 });
   const rows = [];
   let codec;
+  let server;
   try {
+    server = await startServer(options.acHost, { workdir: dir, maxSeconds: 600 });
     const fromNode = await nodeFigures(server, requestText);
-    rows.push(['node', 'echo', fromNode.echo], ['node', 'round trip', fromNode.raw]);
+    rows.push(['node', 'echo', fromNode.echo], ['node', 'start-up answer', fromNode.bridge], ['node', 'round trip', fromNode.raw]);
     if (options.browser && fs.existsSync(CHROMIUM)) {
       const fromBrowser = await browserFigures(server, requestText);
-      rows.push(['chromium', 'echo', fromBrowser.echo], ['chromium', 'round trip', fromBrowser.raw],
-        ['chromium', 'round trip, kit', fromBrowser.kit]);
+      rows.push(['chromium', 'echo', fromBrowser.echo], ['chromium', 'start-up answer', fromBrowser.bridge],
+        ['chromium', 'round trip', fromBrowser.raw],
+        ['chromium', 'round trip, kit', fromBrowser.kit], ['chromium', 'echo beside kit', fromBrowser.kitEcho]);
     }
-    codec = codecFigures();
+    codec = codecFigures(dir);
   } finally {
-    await server.stop();
+    await server?.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   }
 

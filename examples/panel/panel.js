@@ -137,7 +137,11 @@ function unsolicited(notification) {
 function askToExit() {
   const dialog = $('exit-dialog');
   return new Promise((resolve) => {
-    dialog.addEventListener('close', () => resolve(dialog.returnValue === 'allow'), { once: true });
+    dialog.addEventListener('close', () => {
+      const allow = dialog.returnValue === 'allow';
+      say(allow ? 'You let the application exit.' : 'You kept the application open.');
+      resolve(allow);
+    }, { once: true });
     dialog.returnValue = '';
     dialog.showModal();
   });

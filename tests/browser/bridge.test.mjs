@@ -86,7 +86,8 @@ test('an event without a listener is dropped, bad frames get an error, and the s
     { name: 'not an object', text: '["event", "payload"]', expect: 'error' },
     { name: 'unknown key', text: JSON.stringify({ event: 'com.norvik.browser.event.ReportEvent', payload: '', extra: 1 }), expect: 'error' },
     { name: 'wrong type', text: JSON.stringify({ event: 7, payload: '<browserMessage/>' }), expect: 'error' },
-    { name: 'payload missing', text: JSON.stringify({ event: 'com.norvik.browser.event.ReportEvent' }), expect: 'error' },
+    { name: 'event missing', text: JSON.stringify({ payload: '<browserMessage/>' }), expect: 'error' },
+    { name: 'host action not an object', text: JSON.stringify({ host: 'notify' }), expect: 'error' },
     { name: 'binary frame', binary: [0x7b, 0x7d], expect: 'error' },
     { name: 'unknown host action', text: JSON.stringify({ host: { action: 'no-such-action' } }), expect: 'error' },
     { name: 'still answered afterwards', text: initInfo, expect: 'requestInitInfoStatus' },
@@ -109,29 +110,28 @@ test('an event without a listener is dropped, bad frames get an error, and the s
   assert.match(await first.$eval('#status', (e) => e.textContent), /disconnected/);
 });
 
-test('a frame declared over the size limit is refused and the server carries on', async () => {
+test('a frame over the size limit is refused and the session goes on', async () => {
+  const limit = 128 * 1024 * 1024;
   const client = await step('connect from Node', 5000, () => connect(server.wsUrl));
   try {
-    // Only the header: the server must refuse on the declared length, not wait for 128 MiB.
-    client.sendRaw(frame(0x1, Buffer.alloc(0), { declaredLength: 128 * 1024 * 1024 + 1 }));
-    const outcome = await step('refusal', 10000, async () => {
-      try {
-        return await client.next(9000);
-      } catch {
-        return { closed: client.closed };
+    // A zero mask key leaves the payload as it is, so the frame can go out in pieces
+    // of zeros without building 128 MiB.
+    const zeroMask = Buffer.alloc(4);
+    const piece = Buffer.alloc(1024 * 1024);
+    await step('send a frame of limit + 1 bytes', 30000, async () => {
+      await client.sendRaw(frame(0x1, Buffer.alloc(0), { declaredLength: limit + 1, mask: zeroMask }));
+      for (let sent = 0; sent < limit + 1; sent += piece.length) {
+        await client.sendRaw(piece.subarray(0, Math.min(piece.length, limit + 1 - sent)));
       }
     });
-    assert.ok(typeof outcome.error === 'string' || outcome.closed?.code === 1009, JSON.stringify(outcome));
-  } finally {
-    client.close();
-  }
-  const again = await step('connect again', 5000, () => connect(server.wsUrl));
-  try {
-    again.sendJson({ event: 'com.norvik.eabrowser.event.requestInitInfo', payload: '<request/>' });
-    const answer = await again.until((m) => m.event === 'com.norvik.eabrowser.event.requestInitInfoStatus');
+    const refusal = await step('refusal', 30000, () => client.next(29000));
+    assert.match(refusal.error ?? '', /limit/, JSON.stringify(refusal));
+    client.sendJson({ event: 'com.norvik.eabrowser.event.requestInitInfo', payload: '<request/>' });
+    const answer = await step('answer on the same connection', 10000, () =>
+      client.until((m) => m.event === 'com.norvik.eabrowser.event.requestInitInfoStatus', 9000));
     assert.match(answer.payload, /^<hostNotification>/);
   } finally {
-    again.close();
+    client.close();
   }
 });
 
@@ -145,6 +145,8 @@ test('a page that reloads starts again; a second page takes over and the first c
   assert.match(await first.$eval('#status', (e) => e.textContent), /another page took over/);
   assert.equal(await first.$eval('#reconnect', (e) => e.hidden), false);
 
+  // A page in a background tab gets no frames; the person looks at it before clicking.
+  await first.bringToFront();
   await step('click reconnect', 5000, () => first.click('#reconnect'));
   await ready(first, 'the first panel again');
   await closed(second, 'the second panel');

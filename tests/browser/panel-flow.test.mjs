@@ -17,7 +17,7 @@ const requested = [];
 // a line end and "]]>" (which the unescaped form must split over CDATA sections).
 const EDITED_XMP =
   '<x:xmpmeta xmlns:x="urn:example:xmp-meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">\n' +
-  '<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/" dc:title="Anchor &amp; desk, café – 東京"' +
+  '<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/" dc:title="Anchor &amp; desk, café – Ωμέγα"' +
   ' dc:description="cut ]]> here"/>\n</rdf:RDF></x:xmpmeta>';
 
 const click = (selector) => step(`click ${selector}`, 5000, () => page.click(selector));
@@ -152,6 +152,7 @@ test('the exit handshake: the person refuses, then allows', async () => {
       assert.ok(answer.includes(`<${id} ID="${guid}"/>`), `${id} ${guid} is echoed in ${answer}`);
     }
     assert.match(answer, new RegExp(`<allowExit>${allow}</allowExit>`));
+    assert.equal(await text('#message'), allow === 'true' ? 'You let the application exit.' : 'You kept the application open.');
   }
   assert.equal(answers.length, 2);
 });

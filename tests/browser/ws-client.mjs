@@ -12,7 +12,7 @@ const OP_PING = 0x9;
 const OP_PONG = 0xa;
 
 /** Builds one masked frame, as a client must send it. */
-export function frame(opcode, payload, { fin = true, declaredLength } = {}) {
+export function frame(opcode, payload, { fin = true, declaredLength, mask: givenMask } = {}) {
   const data = Buffer.isBuffer(payload) ? payload : Buffer.from(payload, 'utf8');
   const length = declaredLength ?? data.length;
   let header;
@@ -29,7 +29,7 @@ export function frame(opcode, payload, { fin = true, declaredLength } = {}) {
     header.writeBigUInt64BE(BigInt(length), 2);
   }
   header[0] = (fin ? 0x80 : 0) | opcode;
-  const mask = crypto.randomBytes(4);
+  const mask = givenMask ?? crypto.randomBytes(4);
   const masked = Buffer.alloc(data.length);
   for (let i = 0; i < data.length; ++i) masked[i] = data[i] ^ mask[i & 3];
   return Buffer.concat([header, mask, masked]);
@@ -60,9 +60,9 @@ export class WsClient {
     this.#socket.write(frame(OP_BINARY, bytes));
   }
 
-  /** Writes raw bytes to the socket, for frames that break the rules. */
+  /** Writes raw bytes to the socket, for frames that break the rules; resolves once they are handed on. */
   sendRaw(bytes) {
-    this.#socket.write(bytes);
+    return new Promise((resolve, reject) => this.#socket.write(bytes, (error) => (error ? reject(error) : resolve())));
   }
 
   sendJson(value) {
