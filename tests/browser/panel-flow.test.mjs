@@ -2,7 +2,9 @@
 // its flow, by clicking, with what the page shows and what lands on disk.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { prerequisites, startServer, startBrowser, workdir, Session, step, waitFor } from './harness.mjs';
 
@@ -10,6 +12,8 @@ const session = new Session();
 let server;
 let page;
 let dir;
+let acHostPath;
+let scratch; // beside the work directory: the record and the trace of the live session
 const pageErrors = [];
 const requested = [];
 
@@ -25,6 +29,10 @@ const clip = (clipPath) => `li[data-testid=clip][data-path="${clipPath}"]`;
 const logged = (direction, event) =>
   waitFor(page, `log shows ${direction} ${event}`, ([d, e]) =>
     [...document.querySelectorAll('#log li')].some((li) => li.dataset.direction === d && li.dataset.event === e), [direction, event]);
+// The dispatcher's calls of one operation in the live trace so far.
+const dispatched = (operation) =>
+  fs.readFileSync(path.join(scratch, 'trace.jsonl'), 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
+    .filter((entry) => entry.trace === 'dispatcher' && entry.operation === operation);
 const text = (selector) => page.$eval(selector, (element) => element.textContent);
 
 // The payloads of the log's entries for one event, newest last.
@@ -35,9 +43,13 @@ const payloads = (direction, event) =>
 
 before(async () => {
   const { acHost, puppeteer } = await prerequisites();
+  acHostPath = acHost;
   dir = workdir();
   session.add(() => fs.rmSync(dir, { recursive: true, force: true }));
-  server = await startServer(acHost, { workdir: dir });
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ac-session-'));
+  session.add(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  server = await startServer(acHost, { workdir: dir, args: ['--seed', '7', '--record', path.join(scratch, 'session.jsonl'),
+    '--trace', path.join(scratch, 'trace.jsonl')] });
   session.add(() => server.stop());
   const chromium = await startBrowser(puppeteer);
   session.add(() => chromium.stop());
@@ -153,6 +165,11 @@ test('the exit handshake: the person refuses, then allows', async () => {
     }
     assert.match(answer, new RegExp(`<allowExit>${allow}</allowExit>`));
     assert.equal(await text('#message'), allow === 'true' ? 'You let the application exit.' : 'You kept the application open.');
+    // The dispatcher hears the answer either way: 0 lets the application exit,
+    // 0x80000000 refuses.
+    const exits = dispatched('ExitApp');
+    assert.equal(exits.length, answers.length, JSON.stringify(exits));
+    assert.equal(exits.at(-1).arguments.status, allow === 'true' ? 0 : 0x80000000 | 0, JSON.stringify(exits));
   }
   assert.equal(answers.length, 2);
 });
@@ -170,4 +187,19 @@ test('the server stops cleanly', async () => {
   const { code, signal } = await server.stop();
   assert.equal(signal, null, server.output.stderr.join('\n'));
   assert.equal(code, 0, server.output.stderr.join('\n'));
+});
+
+test('the recorded session replays to the same trace', async () => {
+  const replayDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ac-replay-'));
+  try {
+    const replayed = await step('ac-host run of the record', 60000, () =>
+      execFileSync(acHostPath, ['run', '--seed', '7', '--workdir', replayDir, path.join(scratch, 'session.jsonl')],
+        { encoding: 'utf8', timeout: 60000 }));
+    const live = fs.readFileSync(path.join(scratch, 'trace.jsonl'), 'utf8');
+    assert.ok(live.includes('"trace":"panel"'), 'the live trace shows the panel events');
+    assert.equal(replayed, live);
+    assert.deepEqual(fs.readFileSync(path.join(replayDir, 'clips/anchor.xmp')), Buffer.from(EDITED_XMP, 'utf8'));
+  } finally {
+    fs.rmSync(replayDir, { recursive: true, force: true });
+  }
 });
