@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 import { prerequisites, startServer, startBrowser, workdir, Session, step, waitFor } from './harness.mjs';
 import { connect, frame } from './ws-client.mjs';
 
@@ -10,6 +11,7 @@ const session = new Session();
 let server;
 let chromium;
 let first;
+let dir;
 
 const ready = (page, name) => waitFor(page, `${name} ready`, () => document.getElementById('status').dataset.state === 'ready');
 const closed = (page, name) => waitFor(page, `${name} told to close`, () => document.getElementById('status').dataset.state === 'closed');
@@ -60,7 +62,7 @@ function exchange(page, frames) {
 
 before(async () => {
   const { acHost, puppeteer } = await prerequisites();
-  const dir = workdir();
+  dir = workdir();
   session.add(() => fs.rmSync(dir, { recursive: true, force: true }));
   server = await startServer(acHost, { workdir: dir });
   session.add(() => server.stop());
@@ -90,6 +92,9 @@ test('an event without a listener is dropped, bad frames get an error, and the s
     { name: 'host action not an object', text: JSON.stringify({ host: 'notify' }), expect: 'error' },
     { name: 'binary frame', binary: [0x7b, 0x7d], expect: 'error' },
     { name: 'unknown host action', text: JSON.stringify({ host: { action: 'no-such-action' } }), expect: 'error' },
+    { name: 'a file outside the work directory', text: JSON.stringify({ host: { action: 'write-file', path: '../escaped.txt', text: 'x' } }),
+      expect: 'error' },
+    { name: 'an absolute path', text: JSON.stringify({ host: { action: 'read-file', path: '/etc/hostname' } }), expect: 'error' },
     { name: 'still answered afterwards', text: initInfo, expect: 'requestInitInfoStatus' },
   ];
   const answers = await exchange(first, cases);
@@ -105,9 +110,25 @@ test('an event without a listener is dropped, bad frames get an error, and the s
       assert.deepEqual(answer, item.expect, item.name);
     }
   });
+  assert.equal(fs.existsSync(path.join(path.dirname(dir), 'escaped.txt')), false);
   // The raw socket took over from the panel, which was told so.
   await closed(first, 'the panel');
   assert.match(await first.$eval('#status', (e) => e.textContent), /disconnected/);
+});
+
+test('a page of another origin cannot open the bridge', async () => {
+  const stranger = await chromium.browser.newPage();
+  try {
+    await stranger.goto('about:blank');
+    const outcome = await step('WebSocket from about:blank', 10000, () => stranger.evaluate((url) => new Promise((resolve) => {
+      const socket = new WebSocket(url);
+      socket.onopen = () => resolve('open');
+      socket.onclose = () => resolve('refused');
+    }), server.wsUrl));
+    assert.equal(outcome, 'refused');
+  } finally {
+    await stranger.close();
+  }
 });
 
 test('a frame over the size limit is refused and the session goes on', async () => {
