@@ -1,6 +1,6 @@
 // The sample asset panel: a page that talks to the plug-in through the panel kit.
 // Copy it as a starting point; everything here is plain DOM code.
-import { PanelClient, AcPanelError, EVENT_PREFIX, MEDIA_TYPE, TICKS_PER_SECOND } from '/panel-kit/ac-panel.js';
+import { PanelClient, AcPanelError, EVENT_PREFIX, MEDIA_TYPE, RESULT_CODE, TICKS_PER_SECOND } from '/panel-kit/ac-panel.js';
 import { connectWebSocket } from '/panel-kit/websocket-transport.js';
 
 const EXTENSION_ID = 'com.example.assetpanel';
@@ -71,16 +71,20 @@ function setStatus(state, text) {
 }
 
 // Runs a button's work, and shows what went wrong instead of losing it.
-function action(id, work) {
-  $(id).addEventListener('click', async () => {
+function guarded(label, work) {
+  return async () => {
     say('');
     try {
       await work();
     } catch (error) {
-      say(error instanceof AcPanelError ? `${error.code}: ${error.message}` : String(error));
-      log('note', `failed: ${id}`, String(error.message || error));
+      say(error instanceof AcPanelError ? `${error.code}: ${error.message}` : String(error.message || error));
+      log('note', `failed: ${label}`, String(error.message || error));
     }
-  });
+  };
+}
+
+function action(id, work) {
+  $(id).addEventListener('click', guarded(id, work));
 }
 
 // Host actions are not part of the panel protocol: they ask the reference host to
@@ -192,17 +196,10 @@ function clipElement(path) {
     <button type="button" data-testid="clip-read">Read from disk</button>
     <button type="button" data-testid="clip-open">Open</button>`;
   element.querySelector('.path').textContent = path;
-  const run = async (work) => {
-    say('');
-    try {
-      await work(clips.get(path));
-    } catch (error) {
-      say(error instanceof AcPanelError ? `${error.code}: ${error.message}` : String(error));
-    }
-  };
-  element.querySelector('[data-testid=clip-edit]').addEventListener('click', () => run(edit));
-  element.querySelector('[data-testid=clip-read]').addEventListener('click', () => run(readFromDisk));
-  element.querySelector('[data-testid=clip-open]').addEventListener('click', () => run(open));
+  for (const [button, work] of [['clip-edit', edit], ['clip-read', readFromDisk], ['clip-open', open]]) {
+    element.querySelector(`[data-testid=${button}]`)
+      .addEventListener('click', guarded(`${button} ${path}`, () => work(clips.get(path))));
+  }
   $('clips').append(element);
   return element;
 }
@@ -256,7 +253,9 @@ async function open(clip) {
     assetMediaInfoList: [mediaInfoOf(clip)],
     assetItemList: [itemOf(clip)],
   });
-  say(`opened ${clip.mediaInfo.MediaPath}: ${answer.actionResultList?.[0]?.resultCode ?? answer.result ?? 'OK'}`);
+  const code = answer.actionResultList?.[0]?.resultCode ?? RESULT_CODE.OK;
+  const word = Object.keys(RESULT_CODE).find((name) => RESULT_CODE[name] === code) ?? `code ${code}`;
+  say(`opened ${clip.mediaInfo.MediaPath}: ${word}`);
 }
 
 // ---- rough cut -------------------------------------------------------------

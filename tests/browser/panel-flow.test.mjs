@@ -108,7 +108,8 @@ test('the packet read back from disk reaches the page whole', async () => {
 
 test('a clip opens', async () => {
   await click(`${clip('clips/anchor.mxf')} [data-testid=clip-open]`);
-  await waitFor(page, 'open answered', () => /^opened clips\/anchor\.mxf/.test(document.getElementById('message').textContent));
+  await waitFor(page, 'open answered', () => /^opened /.test(document.getElementById('message').textContent));
+  assert.equal(await text('#message'), 'opened clips/anchor.mxf: OK');
   await logged('in', 'OpenAssetStatus');
   const [request] = await payloads('out', 'OpenAsset');
   assert.match(request, /<assetItemList><assetItem[^>]*>.*<filePath path="clips\/anchor\.mxf"\/>/s);
