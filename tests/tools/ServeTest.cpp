@@ -1,0 +1,677 @@
+// ac-host serve end to end: the built host in a process of its own, driven over
+// loopback by a small WebSocket and HTTP client. Every wait has a time limit, and
+// the server is stopped by its process id whatever happens.
+#include <utility>  // before Asio: g++ in C++20 needs it there
+
+#include <gtest/gtest.h>
+
+#include "HostRunSupport.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Sanitizer builds are several times slower; limits are generous, never tight.
+constexpr auto kStep = seconds(20);
+
+const std::string kInit = "com.norvik.eabrowser.event.requestInitInfo";
+const std::string kInitStatus = "com.norvik.eabrowser.event.requestInitInfoStatus";
+const std::string kRequest = "com.norvik.browser.event.";
+const std::string kNotification = "com.norvik.host.notification.";
+const std::string kTask = "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D";
+
+std::string Ids(const std::string& msg) {
+  return "<taskID ID=\"" + kTask + "\"/><msgID ID=\"5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C" + msg + "\"/>";
+}
+
+// ac-host serve in a child process; its first line of output names the port.
+class ServeProcess {
+ public:
+  ServeProcess(const Scratch& scratch, std::vector<std::string> extra) {
+    std::vector<std::string> args = {AC_HOST_PATH, "serve", "--port", "0", "--max-seconds", "60"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    mErrPath = scratch.Path() / "serve-stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    mOut = out[0];
+    const std::optional<std::string> first = ReadLine(kStep);
+    if (!first) return;
+    mFirstLine = *first;
+    std::smatch match;
+    if (std::regex_match(mFirstLine, match, std::regex(R"(ac-host serve: listening on http://127\.0\.0\.1:(\d+)/)"))) {
+      mPort = static_cast<unsigned short>(std::stoi(match[1]));
+    }
+  }
+  ~ServeProcess() {
+    if (mPid > 0 && !mExited) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+    }
+    if (mOut >= 0) close(mOut);
+  }
+
+  unsigned short Port() const { return mPort; }
+  const std::string& FirstLine() const { return mFirstLine; }
+  std::string Err() const { return ReadText(mErrPath); }
+
+  // Sends the signal and waits for the exit; the exit status, or -1 for none in time.
+  int Stop(int signal, Clock::duration limit = kStep) {
+    if (mPid <= 0) return -1;
+    kill(mPid, signal);
+    return Wait(limit);
+  }
+  int Wait(Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(mPid, &status, WNOHANG) == mPid) {
+        mExited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return -1;
+  }
+
+  // The next line of standard output, within the limit.
+  std::optional<std::string> ReadLine(Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      const auto end = mPending.find('\n');
+      if (end != std::string::npos) {
+        std::string line = mPending.substr(0, end);
+        mPending.erase(0, end + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || mOut < 0) return std::nullopt;
+      pollfd watch{mOut, POLLIN, 0};
+      if (poll(&watch, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(mOut, buffer, sizeof buffer);
+      if (got <= 0) return std::nullopt;
+      mPending.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  pid_t mPid = -1;
+  int mOut = -1;
+  bool mExited = false;
+  unsigned short mPort = 0;
+  std::string mFirstLine;
+  std::string mPending;
+  fs::path mErrPath;
+};
+
+// Runs the context until `done` holds or the limit passes.
+bool RunUntil(asio::io_context& ioc, const std::function<bool()>& done, Clock::duration limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    ioc.restart();
+    ioc.run_one_for(deadline - now);
+  }
+  return true;
+}
+
+// A page, or any WebSocket client: a read stays pending from connection to
+// close, so that waiting for a frame never disturbs the stream.
+class Page {
+ public:
+  Page(unsigned short port, const std::string& path = "/ws", const std::string& origin = "") : mWs(mIoc) {
+    bool connected = false;
+    beast::error_code result;
+    beast::get_lowest_layer(mWs).async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
+                                               [&](beast::error_code ec) {
+                                                 result = ec;
+                                                 connected = true;
+                                               });
+    if (!RunUntil(mIoc, [&] { return connected; }, kStep) || result) return;
+    mWs.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
+      if (!origin.empty()) request.set(http::field::origin, origin);
+    }));
+    bool shaken = false;
+    mWs.async_handshake(mUpgrade, "127.0.0.1:" + std::to_string(port), path, [&](beast::error_code ec) {
+      result = ec;
+      shaken = true;
+    });
+    if (!RunUntil(mIoc, [&] { return shaken; }, kStep) || result) return;
+    mOpen = true;
+    mWs.read_message_max(0);
+    Read();
+  }
+
+  bool Open() const { return mOpen; }
+  unsigned UpgradeStatus() const { return mUpgrade.result_int(); }
+  bool Closed() const { return mClosed; }
+
+  bool Send(const std::string& text, bool binary = false) {
+    bool sent = false;
+    beast::error_code result;
+    mWs.binary(binary);
+    mWs.async_write(asio::buffer(text), [&](beast::error_code ec, std::size_t) {
+      result = ec;
+      sent = true;
+    });
+    return RunUntil(mIoc, [&] { return sent; }, kStep * 3) && !result;
+  }
+  bool SendFrame(const Json& frame) { return Send(frame.dump()); }
+  bool Event(const std::string& name, const std::string& payload) {
+    return SendFrame(Json{{"event", name}, {"payload", payload}});
+  }
+  bool Host(const Json& action) { return SendFrame(Json{{"host", action}}); }
+
+  // The next frame, parsed; null when none comes in time or the page is closed.
+  Json Next() {
+    if (!RunUntil(mIoc, [&] { return !mInbox.empty() || mClosed; }, kStep) || mInbox.empty()) return Json();
+    const Json frame = Json::parse(mInbox.front(), nullptr, false);
+    mInbox.pop_front();
+    return frame;
+  }
+  std::string NextText() {
+    if (!RunUntil(mIoc, [&] { return !mInbox.empty() || mClosed; }, kStep) || mInbox.empty()) return "";
+    std::string text = std::move(mInbox.front());
+    mInbox.pop_front();
+    return text;
+  }
+
+  // Frames up to and including the first that has `key`; the others are kept in
+  // `before`. Null when none comes in time.
+  Json Until(const std::string& key, std::vector<Json>* before = nullptr) {
+    for (;;) {
+      Json frame = Next();
+      if (frame.is_null()) return frame;
+      if (frame.is_object() && frame.contains(key)) return frame;
+      if (before) before->push_back(frame);
+    }
+  }
+  // The next event frame named `name` (full name), skipping others into `before`.
+  Json UntilEvent(const std::string& name, std::vector<Json>* before = nullptr) {
+    for (;;) {
+      Json frame = Next();
+      if (frame.is_null() || (frame.value("event", "") == name)) return frame;
+      if (before) before->push_back(frame);
+    }
+  }
+
+  // Waits for the server to close the connection.
+  bool WaitClosed() { return RunUntil(mIoc, [&] { return mClosed; }, kStep); }
+
+  void Close() {
+    if (!mOpen || mClosed) return;
+    bool done = false;
+    mWs.async_close(websocket::close_code::normal, [&](beast::error_code) { done = true; });
+    RunUntil(mIoc, [&] { return done && mClosed; }, kStep);
+  }
+
+ private:
+  void Read() {
+    mWs.async_read(mBuffer, [this](beast::error_code ec, std::size_t) {
+      if (ec) {
+        mClosed = true;
+        return;
+      }
+      mInbox.push_back(beast::buffers_to_string(mBuffer.data()));
+      mBuffer.consume(mBuffer.size());
+      Read();
+    });
+  }
+
+  asio::io_context mIoc;
+  websocket::stream<beast::tcp_stream> mWs;
+  websocket::response_type mUpgrade;
+  beast::flat_buffer mBuffer;
+  std::deque<std::string> mInbox;
+  bool mOpen = false;
+  bool mClosed = false;
+};
+
+struct HttpAnswer {
+  int status = 0;  // 0: no answer in time
+  std::string type;
+  std::string body;
+};
+
+HttpAnswer Fetch(unsigned short port, const std::string& target, http::verb verb = http::verb::get,
+                 const std::string& host = "") {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  HttpAnswer answer;
+  bool done = false;
+  beast::error_code result;
+  stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), [&](beast::error_code ec) {
+    result = ec;
+    done = true;
+  });
+  if (!RunUntil(ioc, [&] { return done; }, kStep) || result) return answer;
+  http::request<http::empty_body> request{verb, target, 11};
+  request.set(http::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
+  done = false;
+  http::async_write(stream, request, [&](beast::error_code ec, std::size_t) {
+    result = ec;
+    done = true;
+  });
+  if (!RunUntil(ioc, [&] { return done; }, kStep) || result) return answer;
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.skip(verb == http::verb::head);
+  done = false;
+  http::async_read(stream, buffer, parser, [&](beast::error_code ec, std::size_t) {
+    result = ec;
+    done = true;
+  });
+  if (!RunUntil(ioc, [&] { return done; }, kStep) || result) return answer;
+  const auto& response = parser.get();
+  answer.status = response.result_int();
+  answer.type = std::string(response[http::field::content_type]);
+  answer.body = response.body();
+  return answer;
+}
+
+// A panel folder and a work directory of the test's own.
+class ServeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(Panel() / "styles");
+    std::ofstream(Panel() / "index.html") << "<!doctype html><title>panel</title>";
+    std::ofstream(Panel() / "styles" / "panel.css") << "body { margin: 0 }";
+    std::ofstream(Panel() / "app.mjs") << "export const ready = true;";
+    std::ofstream(Panel() / "logo.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    std::ofstream(Panel() / ".hidden") << "hidden";
+    fs::create_directories(Panel() / "empty");
+    std::ofstream(mScratch.Path() / "outside.txt") << "outside the panel";
+    fs::create_symlink(mScratch.Path() / "outside.txt", Panel() / "escape.txt");
+  }
+
+  fs::path Panel() const { return mScratch.Path() / "panel"; }
+  fs::path Work() const { return mScratch.Path() / "work"; }
+  fs::path Record() const { return mScratch.Path() / "session.jsonl"; }
+  fs::path TraceFile() const { return mScratch.Path() / "trace.jsonl"; }
+
+  std::unique_ptr<ServeProcess> Start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--panel", Panel().string(), "--workdir", Work().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto server = std::make_unique<ServeProcess>(mScratch, args);
+    EXPECT_NE(server->Port(), 0) << "first line: \"" << server->FirstLine() << "\"\n" << server->Err();
+    return server;
+  }
+
+  Scratch mScratch;
+};
+
+// A page's whole round: the start-up handshake, registration, an import that
+// the dispatcher answers, an event nobody listens for, the exit handshake asked
+// of the page and, with no panel shown, answered by the connector itself; then
+// the recorded session replays to the same trace.
+TEST_F(ServeTest, PanelSessionRoundTripIsRecordedAndReplaysToTheSameTrace) {
+  auto server = Start({"--seed", "7", "--record", Record().string(), "--trace", TraceFile().string()});
+  ASSERT_NE(server->Port(), 0);
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+
+  ASSERT_TRUE(page.Host({{"action", "write-file"}, {"path", "clips/anchor.mxf"}, {"text", "(media essence)"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "write-file"}}}}));
+  const std::string packet = "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\"/>";
+  ASSERT_TRUE(page.Host({{"action", "write-file"}, {"path", "clips/anchor.xmp"}, {"text", packet}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "write-file"}}}}));
+
+  ASSERT_TRUE(page.Event(kInit, "<request><extensionID>com.example.assetpanel</extensionID></request>"));
+  const Json init = page.Next();
+  EXPECT_EQ(init.value("event", ""), kInitStatus) << init;
+  EXPECT_NE(init.value("payload", "").find("<Id>com.example.assetpanel</Id>"), std::string::npos) << init;
+
+  ASSERT_TRUE(page.Event(kRequest + "RegisterBrowser",
+                         "<browserMessage><browserID ID=\"AssetPanel-1\"/>" + Ids("01") + "</browserMessage>"));
+  const Json registered = page.Next();
+  EXPECT_EQ(registered.value("event", ""), kNotification + "RegisterBrowserStatus") << registered;
+  EXPECT_NE(registered.value("payload", "").find("AssetPanel-1"), std::string::npos) << registered;
+
+  ASSERT_TRUE(page.Event(kRequest + "ImportXMP", "<browserMessage><browserID ID=\"AssetPanel-1\"/>" + Ids("02") +
+                                                     "<fileList><filePath path=\"clips/anchor.mxf\"/></fileList>"
+                                                     "</browserMessage>"));
+  const Json imported = page.Next();
+  EXPECT_EQ(imported.value("event", ""), kNotification + "ImportXMPStatus") << imported;
+  const std::string importedPayload = imported.value("payload", "");
+  EXPECT_NE(importedPayload.find("5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C02"), std::string::npos) << importedPayload;
+  EXPECT_NE(importedPayload.find(packet), std::string::npos) << importedPayload;
+
+  ASSERT_TRUE(page.Event("com.example.nobody.listens", "<x/>"));
+  EXPECT_EQ(page.Next(), Json({{"dropped", "com.example.nobody.listens"}}));
+
+  // With the panel shown, the page is asked, and its answer reaches the dispatcher.
+  const Json exitIds = {{"taskID", "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6CFE"},
+                        {"msgID", "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6CFF"}};
+  ASSERT_TRUE(page.Host({{"action", "notify"}, {"operation", "NotifyAppExit"}, {"arguments", exitIds}}));
+  const Json asked = page.Next();
+  EXPECT_EQ(asked.value("event", ""), kNotification + "AppExit") << asked;
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "notify"}}}}));
+  ASSERT_TRUE(page.Event(kRequest + "ExitApp", "<browserMessage>" + Ids("FF") + "<allowExit>true</allowExit></browserMessage>"));
+
+  ASSERT_TRUE(page.Host({{"action", "read-file"}, {"path", "clips/anchor.xmp"}}));
+  EXPECT_EQ(page.Next(),
+            Json({{"done", {{"action", "read-file"}, {"path", "clips/anchor.xmp"}, {"exists", true}, {"text", packet}}}}));
+
+  // With none shown, the connector answers in the page's stead: nothing reaches
+  // the page but the done.
+  ASSERT_TRUE(page.Host({{"action", "setting"}, {"browser", false}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "setting"}}}}));
+  ASSERT_TRUE(page.Host({{"action", "notify"}, {"operation", "NotifyAppExit"}, {"arguments", exitIds}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "notify"}}}}));
+  page.Close();
+
+  ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+  EXPECT_EQ(server->ReadLine(kStep).value_or(""), "ac-host serve: stopped on a signal");
+
+  const std::string trace = ReadText(TraceFile());
+  // Both exit answers reached the dispatcher: the page's, then the connector's own.
+  std::size_t exits = 0;
+  for (std::size_t at = trace.find("\"operation\":\"ExitApp\""); at != std::string::npos;
+       at = trace.find("\"operation\":\"ExitApp\"", at + 1)) {
+    ++exits;
+  }
+  EXPECT_EQ(exits, 2u) << trace;
+  EXPECT_NE(trace.find("{\"trace\":\"panel-event-dropped\",\"event\":\"com.example.nobody.listens\"}"),
+            std::string::npos);
+
+  const HostRun replay = RunHost({"run", "--seed", "7", Record().string()});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(replay.out, trace) << "record:\n" << ReadText(Record());
+}
+
+// Frames that cannot be played are answered with an error, in their turn, and
+// the session goes on; none of them leaves a line in the record.
+TEST_F(ServeTest, BadFramesAreAnsweredAndTheSessionGoesOn) {
+  auto server = Start({"--seed", "3", "--record", Record().string(), "--trace", TraceFile().string()});
+  ASSERT_NE(server->Port(), 0);
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+  struct BadFrame {
+    std::string label;
+    std::string text;
+    bool binary;
+    std::string says;  // a part of the error text
+  };
+  const std::vector<BadFrame> frames = {
+      {"not JSON", "{\"event\": ", false, "not JSON"},
+      {"not an object", "[1, 2]", false, "one JSON object"},
+      {"unknown key", R"({"event":"x","payload":"","extra":1})", false, "unknown key \"extra\""},
+      {"unknown key of a host frame", R"({"host":{"action":"comment"},"now":true})", false, "unknown key \"now\""},
+      {"neither kind", R"({"hello":"there"})", false, "unknown key \"hello\""},
+      {"event name not a string", R"({"event":7,"payload":""})", false, "both strings"},
+      {"host not an object", R"({"host":"notify"})", false, "action object"},
+      {"unknown action", R"({"host":{"action":"explode"}})", false, "action refused: field \"action\""},
+      {"field of the wrong type", R"({"host":{"action":"read-file","path":7}})", false, "field \"path\""},
+      {"notify unknown operation", R"({"host":{"action":"notify","operation":"NotifyNothing"}})", false,
+       "action refused"},
+      {"file outside the work directory", R"({"host":{"action":"read-file","path":"../secret"}})", false,
+       "inside its work directory"},
+      {"absolute file", R"({"host":{"action":"write-file","path":"/tmp/x","text":""}})", false,
+       "inside its work directory"},
+      {"binary frame", R"({"host":{"action":"comment"}})", true, "binary"},
+      {"nested too deep", std::string(100, '[') + std::string(100, ']'), false, "nested deeper"},
+  };
+  for (const BadFrame& frame : frames) {
+    SCOPED_TRACE(frame.label);
+    ASSERT_TRUE(page.Send(frame.text, frame.binary));
+    const Json answer = page.Next();
+    ASSERT_TRUE(answer.is_object() && answer.contains("error")) << answer;
+    EXPECT_NE(answer["error"].get<std::string>().find(frame.says), std::string::npos) << answer;
+  }
+  // Still going, and answers keep their order.
+  ASSERT_TRUE(page.Host({{"action", "comment"}, {"text", "still here"}}));
+  ASSERT_TRUE(page.Send("nonsense"));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+  EXPECT_TRUE(page.Next().contains("error"));
+  page.Close();
+  ASSERT_EQ(server->Stop(SIGINT), 0) << server->Err();
+
+  const std::string record = ReadText(Record());
+  EXPECT_EQ(record.find("explode"), std::string::npos) << record;
+  EXPECT_NE(record.find("still here"), std::string::npos) << record;
+  const HostRun replay = RunHost({"run", "--seed", "3", Record().string()});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(replay.out, ReadText(TraceFile()));
+}
+
+// A frame over the documented limit is skipped as it arrives, and answered.
+TEST_F(ServeTest, FrameOverTheSizeLimitIsRefusedAndTheSessionGoesOn) {
+  auto server = Start();
+  ASSERT_NE(server->Port(), 0);
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+  const std::size_t limit = std::size_t{128} << 20;
+  std::string big = R"({"event":"x","payload":")";
+  big.resize(limit + 1 - 2, 'a');
+  big += "\"}";
+  ASSERT_EQ(big.size(), limit + 1);
+  ASSERT_TRUE(page.Send(big));
+  const Json answer = page.Next();
+  ASSERT_TRUE(answer.contains("error")) << answer;
+  EXPECT_NE(answer["error"].get<std::string>().find("over the limit"), std::string::npos) << answer;
+  ASSERT_TRUE(page.Host({{"action", "comment"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+  page.Close();
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
+// A second page takes over: the first is told and closed; events and answers go
+// to the second; the panel stays shown throughout.
+TEST_F(ServeTest, SecondPageTakesOverFromTheFirst) {
+  auto server = Start({"--seed", "5", "--record", Record().string(), "--trace", TraceFile().string()});
+  ASSERT_NE(server->Port(), 0);
+  Page first(server->Port());
+  ASSERT_TRUE(first.Open());
+  ASSERT_TRUE(first.Host({{"action", "comment"}, {"text", "first"}}));
+  EXPECT_EQ(first.Next(), Json({{"done", {{"action", "comment"}}}}));
+
+  Page second(server->Port());
+  ASSERT_TRUE(second.Open());
+  EXPECT_EQ(first.Next(), Json({{"closing", "another page took over"}}));
+  EXPECT_TRUE(first.WaitClosed());
+
+  ASSERT_TRUE(second.Event(kInit, "<request><extensionID>second</extensionID></request>"));
+  const Json init = second.Next();
+  EXPECT_EQ(init.value("event", ""), kInitStatus) << init;
+  ASSERT_TRUE(second.Host({{"action", "notify"},
+                           {"operation", "NotifyAppExit"},
+                           {"arguments", {{"taskID", kTask}, {"msgID", kTask}}}}));
+  EXPECT_EQ(second.Next().value("event", ""), kNotification + "AppExit") << "the panel is still shown";
+  EXPECT_EQ(second.Next(), Json({{"done", {{"action", "notify"}}}}));
+
+  // When serve stops, the page is told so before the close.
+  ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+  EXPECT_EQ(second.Next(), Json({{"closing", "the host is stopping"}}));
+  EXPECT_TRUE(second.WaitClosed());
+
+  const std::string record = ReadText(Record());
+  std::size_t shown = 0;
+  for (std::size_t at = record.find("\"browser\":true"); at != std::string::npos;
+       at = record.find("\"browser\":true", at + 1)) {
+    ++shown;
+  }
+  EXPECT_EQ(shown, 1u) << "a page taking over finds the panel shown:\n" << record;
+  const HostRun replay = RunHost({"run", "--seed", "5", Record().string()});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(replay.out, ReadText(TraceFile()));
+}
+
+// A page leaving means no panel is shown: the record says so, in its place.
+TEST_F(ServeTest, PageLeavingHidesThePanel) {
+  auto server = Start({"--record", Record().string()});
+  ASSERT_NE(server->Port(), 0);
+  {
+    Page page(server->Port());
+    ASSERT_TRUE(page.Open());
+    ASSERT_TRUE(page.Host({{"action", "comment"}, {"text", "leaving"}}));
+    EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+    page.Close();
+  }
+  Page next(server->Port());
+  ASSERT_TRUE(next.Open());
+  ASSERT_TRUE(next.Host({{"action", "comment"}, {"text", "back"}}));
+  EXPECT_EQ(next.Next(), Json({{"done", {{"action", "comment"}}}}));
+  next.Close();
+  ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+  // The start-up line, the page, its comment, its leaving, the next page...
+  std::vector<std::string> settings;
+  std::istringstream lines(ReadText(Record()));
+  for (std::string line; std::getline(lines, line);) {
+    const Json action = Json::parse(line);
+    const std::string text = action.value("text", "");
+    if (action["action"] == "setting" && action.contains("browser")) {
+      settings.push_back(action["browser"].dump());
+    } else if (action["action"] == "comment" && (text == "leaving" || text == "back")) {
+      settings.push_back(text);
+    }
+  }
+  EXPECT_EQ(settings, (std::vector<std::string>{"false", "true", "leaving", "false", "true", "back", "false"}));
+}
+
+TEST_F(ServeTest, EchoEndpointSendsEachFrameBack) {
+  auto server = Start();
+  ASSERT_NE(server->Port(), 0);
+  Page echo(server->Port(), "/echo");
+  ASSERT_TRUE(echo.Open());
+  for (const std::string text : {"{\"event\":\"x\"}", "plain text, not JSON", ""}) {
+    ASSERT_TRUE(echo.Send(text));
+    EXPECT_EQ(echo.NextText(), text);
+  }
+  // An echo is no page: a page connecting does not close it.
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+  ASSERT_TRUE(echo.Send("again"));
+  EXPECT_EQ(echo.NextText(), "again");
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
+TEST_F(ServeTest, HttpServesFilesOfThePanelOnly) {
+  auto server = Start();
+  ASSERT_NE(server->Port(), 0);
+  const unsigned short port = server->Port();
+  struct Case {
+    std::string target;
+    http::verb verb;
+    int status;
+    std::string type;  // checked when not empty
+    std::string body;  // checked when the status is 200
+  };
+  const std::vector<Case> cases = {
+      {"/", http::verb::get, 200, "text/html; charset=utf-8", "<!doctype html><title>panel</title>"},
+      {"/index.html?v=2", http::verb::get, 200, "text/html; charset=utf-8", "<!doctype html><title>panel</title>"},
+      {"/styles/panel.css", http::verb::get, 200, "text/css; charset=utf-8", "body { margin: 0 }"},
+      {"/app.mjs", http::verb::get, 200, "text/javascript; charset=utf-8", "export const ready = true;"},
+      {"/logo%2Esvg", http::verb::get, 200, "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+      {"/app.mjs", http::verb::head, 200, "text/javascript; charset=utf-8", ""},
+      {"/missing.html", http::verb::get, 404, "", ""},
+      {"/empty/", http::verb::get, 404, "", ""},  // no listing of a folder
+      {"/.hidden", http::verb::get, 404, "", ""},
+      {"/escape.txt", http::verb::get, 404, "", ""},  // a link out of the folder
+      {"/../outside.txt", http::verb::get, 403, "", ""},
+      {"/styles/../../outside.txt", http::verb::get, 403, "", ""},
+      {"/%2e%2e/outside.txt", http::verb::get, 403, "", ""},
+      {"/index.html%00", http::verb::get, 400, "", ""},
+      {"/", http::verb::post, 405, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(http::to_string(c.verb)) + " " + c.target);
+    const HttpAnswer answer = Fetch(port, c.target, c.verb);
+    EXPECT_EQ(answer.status, c.status);
+    if (!c.type.empty()) {
+      EXPECT_EQ(answer.type, c.type);
+    }
+    if (c.status == 200) {
+      EXPECT_EQ(answer.body, c.body);
+    }
+    EXPECT_EQ(answer.body.find("outside the panel"), std::string::npos);
+  }
+  EXPECT_EQ(Fetch(port, "/", http::verb::get, "attacker.example:" + std::to_string(port)).status, 403);
+  EXPECT_EQ(Fetch(port, "/", http::verb::get, "localhost:" + std::to_string(port)).status, 200);
+  // Pages of other origins cannot drive the plug-in.
+  Page foreign(port, "/ws", "http://attacker.example");
+  EXPECT_FALSE(foreign.Open());
+  EXPECT_EQ(foreign.UpgradeStatus(), 403u);
+  Page own(port, "/ws", "http://127.0.0.1:" + std::to_string(port));
+  EXPECT_TRUE(own.Open());
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
+TEST_F(ServeTest, StopsByItselfAtTheTimeLimit) {
+  auto server = Start({"--max-seconds", "1"});
+  ASSERT_NE(server->Port(), 0);
+  EXPECT_EQ(server->Wait(kStep), 0) << server->Err();
+  EXPECT_EQ(server->ReadLine(kStep).value_or(""), "ac-host serve: stopped on the time limit");
+}
+
+TEST(AcHostServe, CommandLineErrorsExitWithStatus2) {
+  const Scratch scratch;
+  const std::string panel = scratch.Path().string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"serve", "--panel", (scratch.Path() / "missing").string()}, "no panel folder"},
+      {{"serve", "--panel", panel, "--port", "70000"}, "--port"},
+      {{"serve", "--panel", panel, "--port", "x"}, "--port"},
+      {{"serve", "--panel", panel, "--max-seconds", "0"}, "--max-seconds"},
+      {{"serve", "--panel", panel, "--seed", "seven"}, "--seed"},
+      {{"serve", "--panel", panel, "--loud", "yes"}, "--loud"},
+      {{"serve", "--panel"}, "--panel"},
+      {{"serve", "--panel", panel, "--record", (scratch.Path() / "no" / "such" / "dir.jsonl").string()}, "record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const HostRun run = RunHost(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
