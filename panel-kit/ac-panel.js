@@ -209,6 +209,7 @@ const ASSET_ITEM_FIELDS = [
   "AssetName", "MediaPath", "RelativePath", "AssetMetadata", "InPoint", "Duration", "SubAssetItemList",
 ];
 const MEDIA_TYPE_TEXT = ["unKnown", "masterClip", "subClip", "roughCut", "rcSubClip"];
+const RESULT_WORDS = ["OK", "ERROR", "Ignore", "UserCanceled", "Dirty", "Undirty"];
 
 // Lists whose first entry the plug-in takes without looking: a request without
 // one is dropped by the host and never answered, so it is refused here.
@@ -593,11 +594,18 @@ export function buildRequest(name, fields = {}) {
   w.flag("deleteOnDisk", triStateOf(f.deleteOnDisk, `${name}.deleteOnDisk`));
   w.flag("mediaUseLocalFile", triStateOf(f.mediaUseLocalFile, `${name}.mediaUseLocalFile`));
   w.flag("roughCutUseLocalFile", roughCutUseLocalFile);
-  w.text("result", stringOf(f.result, `${name}.result`), `${name}.result`);
+  const result = stringOf(f.result, `${name}.result`);
+  if (result !== "" && !RESULT_WORDS.includes(result)) {
+    throw new AcPanelError("usage", `${name}.result: "${result}" is none of ${RESULT_WORDS.join(", ")}`);
+  }
+  w.text("result", result, `${name}.result`);
   const percentage = int32Of(f.percentage, `${name}.percentage`, -1);
   if (percentage !== -1) w.parts.push(`<percentage>${percentage}</percentage>`);
   w.flag("allowExit", triStateOf(f.allowExit, `${name}.allowExit`));
-  w.attribute("host", "ID", stringOf(f.host, `${name}.host`), `${name}.host`);
+  // The host's identity is written by the host only; the reader ignores it.
+  if (stringOf(f.host, `${name}.host`) !== "") {
+    throw new AcPanelError("usage", `${name}.host: the host's identity is the host's to send; a request cannot carry it`);
+  }
   writeList(w, "fileInfoList", fileInfos, (info, i) => {
     const at = `${name}.fileInfoList[${i}]`;
     checkKeys(info, ["assetID", "path", "lastModifyTime"], at);
@@ -658,11 +666,14 @@ function parseDocument(xml, options, what) {
     throw new AcPanelError("usage", "no DOMParser: run in a browser or pass options.DOMParser");
   }
   checkDocumentText(xml);
+  // A byte order mark decoded into the text is no part of the document.
+  if (xml.startsWith("\uFEFF")) xml = xml.slice(1);
   // Browsers ignore the argument; a DOM package for Node may take it to report
-  // errors instead of recovering from them.
+  // what it would otherwise recover from (an unquoted attribute value is only a
+  // warning there), so that it refuses what a browser refuses.
   const parser = new Parser({
     onError(level, message) {
-      if (level !== "warning") throw new Error(String(message));
+      throw new Error(`${level}: ${message}`);
     },
   });
   let document;
@@ -1149,6 +1160,9 @@ export class PanelClient {
         this.transmit(name, payload);
         resolve(ids);
         return;
+      }
+      if (ids.msgID === "") {
+        throw new AcPanelError("usage", `${name}: the null GUID as msgID; no answer could be told apart`);
       }
       if (this.pending.has(ids.msgID)) {
         throw new AcPanelError("usage", `a request with msgID ${ids.msgID} is already waiting`);

@@ -153,6 +153,11 @@ describe("requests", () => {
     await rejectsWith(client.request("OpenClip"), "usage", /unknown request/);
     await rejectsWith(client.request("ImportXMP", {}), "usage", /needs an entry in fileList/);
     await rejectsWith(client.request("ExportAsset", {}, { timeoutMs: 0 }), "usage", /timeoutMs/);
+    await rejectsWith(client.request("OpenIngestDialog", { msgID: "00000000-0000-0000-0000-000000000000" }), "usage", /null GUID/);
+    const waiting = client.request("OpenIngestDialog", { msgID: "11111111-2222-4333-8444-555555555555" });
+    await rejectsWith(client.request("OpenIngestDialog", { msgID: "11111111-2222-4333-8444-555555555555" }), "usage", /already waiting/);
+    client.close();
+    await rejectsWith(waiting, "closed");
     assert.throws(() => new PanelClient({}), (error) => error.code === "usage");
     const failing = setup({ transport: { send() { throw new Error("socket gone"); }, onEvent: () => () => {} } });
     await rejectsWith(failing.client.request("OpenIngestDialog"), "transport", /socket gone/);

@@ -177,6 +177,8 @@ describe("documents that are no notification are refused whole", () => {
     ["a lone surrogate", "<hostNotification><result>\uDC00</result></hostNotification>", /U\+DC00/],
     ["an undeclared prefix", "<hostNotification><fileContent><rc:cut/></fileContent></hostNotification>", /not well-formed/],
     ["a less-than sign in an attribute", '<hostNotification><filePath path="<"/></hostNotification>', /not well-formed/],
+    ["an attribute value without quotes", "<hostNotification><filePath path=a/></hostNotification>", /not well-formed/],
+    ["attributes without space between them", '<hostNotification><filePath path="a"ID="b"/></hostNotification>', /not well-formed/],
     ["a repeated attribute", '<hostNotification><filePath path="a" path="b"/></hostNotification>', /not well-formed/],
   ];
   for (const [what, xml, message] of MALFORMED) {
@@ -200,6 +202,9 @@ describe("documents that are no notification are refused whole", () => {
         error.code === "malformed" && message.test(error.message));
     });
   }
+  test("a byte order mark before the document is no part of it", () => {
+    assert.equal(parseNotification(`\uFEFF${valid}`, { DOMParser }).result, "OK");
+  });
   test("no DOM parser at hand", () => {
     assert.throws(() => parseNotification(valid), (error) => error instanceof AcPanelError && error.code === "usage");
   });
