@@ -449,8 +449,6 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   std::ofstream(media) << "media";
   std::ofstream(directory / "clip.xmp") << "<x:xmpmeta>from disk &amp; sidecar</x:xmpmeta>";
 
-  // The working dispatcher reads only below its project folder.
-  SHD::SetProjectFolder(U16(directory.string()));
   DK::QVUtilities::SetNeedEnableMediaCollection(false);
   // The working dispatcher reads only below its root: the session's folder here.
   SHD::SetProjectFolder(U16(directory.string()));
@@ -478,7 +476,6 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   EXPECT_EQ(Attribute(Child(status.Root(), "taskItemID"), "ID"), U8(kTaskItem.AsString()));
 
   AC::Terminate();
-  SHD::SetProjectFolder({});
   std::filesystem::remove_all(directory);
 }
 
