@@ -140,9 +140,10 @@ TEST(PayloadTools, EncodeBoundsNesting) {
   }
 }
 
-// A namespace of many properties decodes to every property, in order, with its text.
+// A namespace of as many properties as the decoder takes decodes to every property,
+// in order, with its text.
 TEST(PayloadTools, DecodeOfALargeNamespaceIsExact) {
-  constexpr int kProperties = 20000;
+  constexpr int kProperties = AC::kMaxNamespacePropertyNames;
   std::string document =
       "<browserMessage><customMetadata><minimumMetadata><namespace URI=\"http://ns.example/n/\" prefix=\"n\">";
   boost::shared_ptr<DK::NamespaceMetadata> space(new DK::NamespaceMetadata);
