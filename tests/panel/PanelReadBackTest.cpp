@@ -105,7 +105,9 @@ class ReadBackTest : public testing::TestWithParam<ReadBackCase> {};
 TEST_P(ReadBackTest, EveryValueReadsBackInAParserWithNamespaces) {
   const std::string payload = Unescaped(Everywhere(GetParam().value));
   ExpectReadBack(payload, GetParam());
-  if (const auto report = XmllintReport({payload})) EXPECT_EQ(*report, "") << payload;
+  if (const auto report = XmllintReport({payload})) {
+    EXPECT_EQ(*report, "") << payload;
+  }
 }
 
 // Line ends: each carriage return leaves the packet's CDATA section as a reference,
@@ -194,7 +196,9 @@ TEST(ReadBack, TheParsersRefuseWhatABrowserRefuses) {
                                             "<r><xmp><![CDATA[a]]>b]]></xmp></r>"};
   for (const std::string& document : refused) {
     EXPECT_FALSE(NamespaceParsed(document).Ok()) << document;
-    if (const auto report = XmllintReport({document})) EXPECT_NE(*report, "") << document;
+    if (const auto report = XmllintReport({document})) {
+      EXPECT_NE(*report, "") << document;
+    }
   }
   EXPECT_TRUE(NamespaceParsed("<r><p:a xmlns:p=\"urn:x\"/></r>").Ok());
   // A carriage return in a CDATA section reads back as a line feed.
@@ -276,7 +280,9 @@ TEST(ReadBack, RandomValuesParseWithNamespaces) {
     }
     payloads.push_back(payload);
   }
-  if (const auto report = XmllintReport(payloads)) EXPECT_EQ(*report, "");
+  if (const auto report = XmllintReport(payloads)) {
+    EXPECT_EQ(*report, "");
+  }
 }
 
 }  // namespace

@@ -428,7 +428,9 @@ TEST_P(InitInfoValueTest, ReadsBackInEveryPlace) {
   ASSERT_TRUE(host.Ok()) << host.Why();
   EXPECT_EQ(TextContent(Child(host.Root(), "Id")), U8(v.readBack));
   EXPECT_EQ(Attribute(Child(host.Root(), "java"), "homePath"), U8(v.readBack));
-  if (const auto report = XmllintReport({U8(document)})) EXPECT_EQ(*report, "") << U8(document);
+  if (const auto report = XmllintReport({U8(document)})) {
+    EXPECT_EQ(*report, "") << U8(document);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Carried, InitInfoValueTest,

@@ -136,7 +136,9 @@ TEST(PayloadTools, EncodeBoundsNesting) {
     const HostRun run = RunHost({"encode", scratch.Write("deep.json", c.json).string()});
     EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err.substr(0, 300);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": " << run.err.substr(0, 300);
-    if (c.status != 0) EXPECT_TRUE(run.out.empty()) << c.label;
+    if (c.status != 0) {
+      EXPECT_TRUE(run.out.empty()) << c.label;
+    }
   }
 }
 
