@@ -2,6 +2,7 @@
 
 #include "AC/AssetConnector.h"
 #include "Common/IAssetConnectorPrivate.h"
+#include "Common/StationName.h"
 #include "Deck/Project.h"
 #include "Host/ConnectorFactory.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
@@ -11,8 +12,6 @@ namespace AC {
 namespace {
 
 boost::shared_ptr<AssetConnectorHost> sAssetConnectorHost;
-
-const char kMCStationName[] = "AC.Station.MCAssetConnector";
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "AC/MediaCollectionMessages.h"
 #include "Common/MessageFill.h"
+#include "Common/StationName.h"
 #include "Deck/Project.h"
 #include "MediaCollection/TimingDocument.h"
 #include "Relay/PathUtils.h"
@@ -127,7 +128,7 @@ static_assert(std::size(kRoutes) == 25);
 }  // namespace
 
 const Relay::ImmutableString& MediaCollectionConnector::StationName() {
-  static const Relay::ImmutableString sName = Relay::ImmutableString::CreateStatic("AC.Station.MCAssetConnector");
+  static const Relay::ImmutableString sName = Relay::ImmutableString::CreateStatic(kMCStationName);
   return sName;
 }
 

@@ -28,93 +28,79 @@ struct EventName {
   explicit EventName(const char* fullName) : name(AsciiToUTF16(fullName)) {}
   String name;
 };
-#define AC_HOST_EVENT(Short) const EventName k##Short("com.norvik.host.notification." #Short)
-AC_HOST_EVENT(RegisterBrowserStatus);
-AC_HOST_EVENT(OpenIngestDialogStatus);
-AC_HOST_EVENT(StartIngest);
-AC_HOST_EVENT(FinishIngest);
-AC_HOST_EVENT(CancelIngest);
-AC_HOST_EVENT(PauseIngest);
-AC_HOST_EVENT(ResumeIngest);
-AC_HOST_EVENT(IngestItemsReady);
-AC_HOST_EVENT(ReadXMPFromDiskStatus);
-AC_HOST_EVENT(ReadRoughCutFromDiskStatus);
-AC_HOST_EVENT(ImportXMPStatus);
-AC_HOST_EVENT(RequestThumbnailStatus);
-AC_HOST_EVENT(OpenAssetStatus);
-AC_HOST_EVENT(CloseAsset);
-AC_HOST_EVENT(CreateRoughCutStatus);
-AC_HOST_EVENT(SaveAsset);
-AC_HOST_EVENT(WriteXMPToDiskStatus);
-AC_HOST_EVENT(XMPFileTimeChanged);
-AC_HOST_EVENT(WriteRoughCutToDiskStatus);
-AC_HOST_EVENT(AppendClipsStatus);
-AC_HOST_EVENT(SendToSplicerStatus);
-AC_HOST_EVENT(DeleteAssetStatus);
-AC_HOST_EVENT(AssetDirty);
-AC_HOST_EVENT(AppExit);
-AC_HOST_EVENT(ExportAssetStatus);
-AC_HOST_EVENT(FileChanged);
-AC_HOST_EVENT(CreateRoughCut);
-AC_HOST_EVENT(AppendClips);
-AC_HOST_EVENT(SelectAssetsStatus);
-AC_HOST_EVENT(RegisterMonitorXMPStatus);
-AC_HOST_EVENT(UnregisterMonitorXMPStatus);
-AC_HOST_EVENT(RefreshXMPStatus);
-AC_HOST_EVENT(XMPChanged);
-AC_HOST_EVENT(ReSyncAssetStatus);
-AC_HOST_EVENT(UpdateXMPWithCustomDataStatus);
-#undef AC_HOST_EVENT
+const EventName kRegisterBrowserStatus("com.norvik.host.notification.RegisterBrowserStatus");
+const EventName kOpenIngestDialogStatus("com.norvik.host.notification.OpenIngestDialogStatus");
+const EventName kStartIngest("com.norvik.host.notification.StartIngest");
+const EventName kFinishIngest("com.norvik.host.notification.FinishIngest");
+const EventName kCancelIngest("com.norvik.host.notification.CancelIngest");
+const EventName kPauseIngest("com.norvik.host.notification.PauseIngest");
+const EventName kResumeIngest("com.norvik.host.notification.ResumeIngest");
+const EventName kIngestItemsReady("com.norvik.host.notification.IngestItemsReady");
+const EventName kReadXMPFromDiskStatus("com.norvik.host.notification.ReadXMPFromDiskStatus");
+const EventName kReadRoughCutFromDiskStatus("com.norvik.host.notification.ReadRoughCutFromDiskStatus");
+const EventName kImportXMPStatus("com.norvik.host.notification.ImportXMPStatus");
+const EventName kRequestThumbnailStatus("com.norvik.host.notification.RequestThumbnailStatus");
+const EventName kOpenAssetStatus("com.norvik.host.notification.OpenAssetStatus");
+const EventName kCloseAsset("com.norvik.host.notification.CloseAsset");
+const EventName kCreateRoughCutStatus("com.norvik.host.notification.CreateRoughCutStatus");
+const EventName kSaveAsset("com.norvik.host.notification.SaveAsset");
+const EventName kWriteXMPToDiskStatus("com.norvik.host.notification.WriteXMPToDiskStatus");
+const EventName kXMPFileTimeChanged("com.norvik.host.notification.XMPFileTimeChanged");
+const EventName kWriteRoughCutToDiskStatus("com.norvik.host.notification.WriteRoughCutToDiskStatus");
+const EventName kAppendClipsStatus("com.norvik.host.notification.AppendClipsStatus");
+const EventName kSendToSplicerStatus("com.norvik.host.notification.SendToSplicerStatus");
+const EventName kDeleteAssetStatus("com.norvik.host.notification.DeleteAssetStatus");
+const EventName kAssetDirty("com.norvik.host.notification.AssetDirty");
+const EventName kAppExit("com.norvik.host.notification.AppExit");
+const EventName kExportAssetStatus("com.norvik.host.notification.ExportAssetStatus");
+const EventName kFileChanged("com.norvik.host.notification.FileChanged");
+const EventName kCreateRoughCut("com.norvik.host.notification.CreateRoughCut");
+const EventName kAppendClips("com.norvik.host.notification.AppendClips");
+const EventName kSelectAssetsStatus("com.norvik.host.notification.SelectAssetsStatus");
+const EventName kRegisterMonitorXMPStatus("com.norvik.host.notification.RegisterMonitorXMPStatus");
+const EventName kUnregisterMonitorXMPStatus("com.norvik.host.notification.UnregisterMonitorXMPStatus");
+const EventName kRefreshXMPStatus("com.norvik.host.notification.RefreshXMPStatus");
+const EventName kXMPChanged("com.norvik.host.notification.XMPChanged");
+const EventName kReSyncAssetStatus("com.norvik.host.notification.ReSyncAssetStatus");
+const EventName kUpdateXMPWithCustomDataStatus("com.norvik.host.notification.UpdateXMPWithCustomDataStatus");
 const EventName kRequestInitInfoStatus("com.norvik.eabrowser.event.requestInitInfoStatus");
 
 const EventName kRequestInitInfo("com.norvik.eabrowser.event.requestInitInfo");
-#define AC_PANEL_EVENT(Short) const EventName kPanel##Short("com.norvik.browser.event." #Short)
-AC_PANEL_EVENT(RegisterBrowser);
-AC_PANEL_EVENT(OpenIngestDialog);
-AC_PANEL_EVENT(ImportXMP);
-AC_PANEL_EVENT(UpdateXMPWithCustomData);
-AC_PANEL_EVENT(FinishImportFile);
-AC_PANEL_EVENT(RequestThumbnail);
-AC_PANEL_EVENT(ExportAsset);
-AC_PANEL_EVENT(SendToSplicer);
-AC_PANEL_EVENT(OpenAsset);
-AC_PANEL_EVENT(CreateRoughCut);
-AC_PANEL_EVENT(AppendClips);
-AC_PANEL_EVENT(WriteXMPToDisk);
-AC_PANEL_EVENT(ReadXMPFromDisk);
-AC_PANEL_EVENT(WriteRoughCutToDisk);
-AC_PANEL_EVENT(ReadRoughCutFromDisk);
-AC_PANEL_EVENT(DeleteAsset);
-AC_PANEL_EVENT(ExitApp);
-AC_PANEL_EVENT(SelectAssets);
-AC_PANEL_EVENT(ReSyncAsset);
-AC_PANEL_EVENT(RegisterMonitorXMP);
-AC_PANEL_EVENT(UnregisterMonitorXMP);
-AC_PANEL_EVENT(RefreshXMP);
-AC_PANEL_EVENT(SaveAssetStatus);
-AC_PANEL_EVENT(ReportEvent);
-#undef AC_PANEL_EVENT
+const EventName kPanelRegisterBrowser("com.norvik.browser.event.RegisterBrowser");
+const EventName kPanelOpenIngestDialog("com.norvik.browser.event.OpenIngestDialog");
+const EventName kPanelImportXMP("com.norvik.browser.event.ImportXMP");
+const EventName kPanelUpdateXMPWithCustomData("com.norvik.browser.event.UpdateXMPWithCustomData");
+const EventName kPanelFinishImportFile("com.norvik.browser.event.FinishImportFile");
+const EventName kPanelRequestThumbnail("com.norvik.browser.event.RequestThumbnail");
+const EventName kPanelExportAsset("com.norvik.browser.event.ExportAsset");
+const EventName kPanelSendToSplicer("com.norvik.browser.event.SendToSplicer");
+const EventName kPanelOpenAsset("com.norvik.browser.event.OpenAsset");
+const EventName kPanelCreateRoughCut("com.norvik.browser.event.CreateRoughCut");
+const EventName kPanelAppendClips("com.norvik.browser.event.AppendClips");
+const EventName kPanelWriteXMPToDisk("com.norvik.browser.event.WriteXMPToDisk");
+const EventName kPanelReadXMPFromDisk("com.norvik.browser.event.ReadXMPFromDisk");
+const EventName kPanelWriteRoughCutToDisk("com.norvik.browser.event.WriteRoughCutToDisk");
+const EventName kPanelReadRoughCutFromDisk("com.norvik.browser.event.ReadRoughCutFromDisk");
+const EventName kPanelDeleteAsset("com.norvik.browser.event.DeleteAsset");
+const EventName kPanelExitApp("com.norvik.browser.event.ExitApp");
+const EventName kPanelSelectAssets("com.norvik.browser.event.SelectAssets");
+const EventName kPanelReSyncAsset("com.norvik.browser.event.ReSyncAsset");
+const EventName kPanelRegisterMonitorXMP("com.norvik.browser.event.RegisterMonitorXMP");
+const EventName kPanelUnregisterMonitorXMP("com.norvik.browser.event.UnregisterMonitorXMP");
+const EventName kPanelRefreshXMP("com.norvik.browser.event.RefreshXMP");
+const EventName kPanelSaveAssetStatus("com.norvik.browser.event.SaveAssetStatus");
+const EventName kPanelReportEvent("com.norvik.browser.event.ReportEvent");
 
-// The events the connector listens for, in the order of registration.
-const EventName* const kListenedEventNames[] = {
-    &kRequestInitInfo,           &kPanelRegisterBrowser,     &kPanelOpenIngestDialog,      &kPanelImportXMP,
-    &kPanelUpdateXMPWithCustomData, &kPanelFinishImportFile, &kPanelRequestThumbnail,      &kPanelExportAsset,
-    &kPanelSendToSplicer,        &kPanelOpenAsset,           &kPanelCreateRoughCut,        &kPanelAppendClips,
-    &kPanelWriteXMPToDisk,       &kPanelReadXMPFromDisk,     &kPanelWriteRoughCutToDisk,   &kPanelReadRoughCutFromDisk,
-    &kPanelDeleteAsset,          &kPanelExitApp,             &kPanelSelectAssets,          &kPanelReSyncAsset,
-    &kPanelRegisterMonitorXMP,   &kPanelUnregisterMonitorXMP, &kPanelRefreshXMP,           &kPanelSaveAssetStatus,
-    &kPanelReportEvent,
-};
-static_assert(std::size(kListenedEventNames) == 25);
-
-// Routing, in the order names are compared.
+// The events the connector listens for, in the order of registration, each with
+// the handler that reads its payload. A new panel event is one row here (and its
+// handler); the listen list and the routing both come from this table.
 struct Route {
   const EventName* event;
   void (GlintLibraryConnector::*handle)(const String&);
 };
 const Route kRoutes[] = {
-    {&kPanelRegisterBrowser, &GlintLibraryConnector::OnRegisterBrowser},
     {&kRequestInitInfo, &GlintLibraryConnector::OnRequestInitInfo},
+    {&kPanelRegisterBrowser, &GlintLibraryConnector::OnRegisterBrowser},
     {&kPanelOpenIngestDialog, &GlintLibraryConnector::OnOpenIngestDialog},
     {&kPanelImportXMP, &GlintLibraryConnector::OnImportXMP},
     {&kPanelUpdateXMPWithCustomData, &GlintLibraryConnector::OnUpdateXMPWithCustomData},
@@ -126,9 +112,9 @@ const Route kRoutes[] = {
     {&kPanelCreateRoughCut, &GlintLibraryConnector::OnCreateRoughCut},
     {&kPanelAppendClips, &GlintLibraryConnector::OnAppendClips},
     {&kPanelWriteXMPToDisk, &GlintLibraryConnector::OnWriteXMPToDisk},
+    {&kPanelReadXMPFromDisk, &GlintLibraryConnector::OnReadFromDisk},
     {&kPanelWriteRoughCutToDisk, &GlintLibraryConnector::OnWriteRoughCutToDisk},
     {&kPanelReadRoughCutFromDisk, &GlintLibraryConnector::OnReadFromDisk},
-    {&kPanelReadXMPFromDisk, &GlintLibraryConnector::OnReadFromDisk},
     {&kPanelDeleteAsset, &GlintLibraryConnector::OnDeleteAsset},
     {&kPanelExitApp, &GlintLibraryConnector::OnExitApp},
     {&kPanelSelectAssets, &GlintLibraryConnector::OnSelectAssets},
@@ -240,11 +226,11 @@ void GlintLibraryConnector::HandleConduitEvent(const String& eventType, const St
 }
 
 void GlintLibraryConnector::RegisterPanelEventListeners() {
-  for (const EventName* event : kListenedEventNames) PanexManager::AddConduitEventListener(event->name, nullptr);
+  for (const Route& route : kRoutes) PanexManager::AddConduitEventListener(route.event->name, nullptr);
 }
 
 void GlintLibraryConnector::UnregisterPanelEventListeners() {
-  for (const EventName* event : kListenedEventNames) PanexManager::RemoveConduitEventListener(event->name, nullptr);
+  for (const Route& route : kRoutes) PanexManager::RemoveConduitEventListener(route.event->name, nullptr);
 }
 
 // Start-up handshake.
