@@ -9,9 +9,7 @@
 #include "PanexManager/PanexManager.h"
 #include "Panel/PanelText.h"
 #include "Relay/PathUtils.h"
-#include "Relay/RegistryKey.h"
 #include "Relay/Station.h"
-#include "ViewKit/MessageBox.h"
 #include "kiln/Contract.h"
 #include "kiln/Directories.h"
 #include "kiln/UTFConversion.h"
@@ -63,7 +61,6 @@ const EventName kRefreshXMPStatus("com.norvik.host.notification.RefreshXMPStatus
 const EventName kXMPChanged("com.norvik.host.notification.XMPChanged");
 const EventName kReSyncAssetStatus("com.norvik.host.notification.ReSyncAssetStatus");
 const EventName kUpdateXMPWithCustomDataStatus("com.norvik.host.notification.UpdateXMPWithCustomDataStatus");
-const EventName kRequestInitInfoStatus("com.norvik.eabrowser.event.requestInitInfoStatus");
 
 const EventName kRequestInitInfo("com.norvik.eabrowser.event.requestInitInfo");
 const EventName kPanelRegisterBrowser("com.norvik.browser.event.RegisterBrowser");
@@ -132,8 +129,6 @@ const String kAllowExitAnswer = u"<browserMessage><allowExit>true</allowExit></b
 const String kRegisterBrowserHost = u"TSSL";
 constexpr std::int32_t kExitAllowed = kStatus_Success;
 constexpr std::int32_t kExitRefused = kStatus_Failure;
-
-bool sNoJREMessageShown = false;
 
 enum class Form { kPlain, kUnescaped };
 
@@ -231,53 +226,6 @@ void GlintLibraryConnector::RegisterPanelEventListeners() {
 
 void GlintLibraryConnector::UnregisterPanelEventListeners() {
   for (const Route& route : kRoutes) PanexManager::RemoveConduitEventListener(route.event->name, nullptr);
-}
-
-// Start-up handshake.
-
-void GlintLibraryConnector::SendInitInfo(const String& eventData) {
-  const String document = BuildInitInfoDocument(FindExtensionID(eventData), GetPanelPreferencesDirectory(),
-                                                kiln::filesupport::Dir::AppDir().FullPath(), FindJavaBinDirectory());
-  PanexManager::DispatchApplicationEvent(kiln::utility::UTF16to8(kRequestInitInfoStatus.name),
-                                         kiln::utility::UTF16to8(document));
-}
-
-String GlintLibraryConnector::GetPanelPreferencesDirectory() {
-  const String base = kiln::filesupport::Dir::PrefDir().Parent().Parent().FullPath();
-  return Relay::PathUtils::CombinePaths(base, u"RAD");
-}
-
-String GlintLibraryConnector::FindJavaBinDirectory() {
-  String result;
-  if (!ReadRegistryString(u"Software\\Norvik\\NorvikJRE\\1.6.0.16", u"JavaHome", result)) {
-    ReadRegistryString(u"Software\\Wow6432Node\\Norvik\\NorvikJRE\\1.6.0.16", u"JavaHome", result);
-  }
-  if (result.empty() && !ReadJavaHomeOfCurrentVersion(u"Software\\JavaSoft\\Java Runtime Environment", result)) {
-    ReadJavaHomeOfCurrentVersion(u"Software\\Wow6432Node\\JavaSoft\\Java Runtime Environment", result);
-  }
-  if (!result.empty()) result += u"\\bin\\";
-  if (sNoJREMessageShown) return result;
-  if (!result.empty() && Relay::PathUtils::ExistsOnDisk(result)) return result;
-  sNoJREMessageShown = true;
-  const kiln::config::Localizer& localizer = kiln::config::Localizer::Get();
-  const String caption = localizer.Localize(u"$$$/Tessel/GlintLibraryConnector/NoJREInstalledTitle=Couldn't find JRE");
-  const String text = localizer.Localize(
-      u"$$$/Tessel/GlintLibraryConnector/NoJREInstalled=Couldn't find any installed Java Runtime Environment(JRE). "
-      u"Please install the latest JRE and relaunch Tessel.");
-  VK::MessageBoxW(text, caption);
-  return result;
-}
-
-bool GlintLibraryConnector::ReadJavaHomeOfCurrentVersion(const String& keyPath, String& value) {
-  String version;
-  if (!ReadRegistryString(keyPath, u"CurrentVersion", version)) return false;
-  return ReadRegistryString(keyPath + u"\\" + version, u"JavaHome", value);
-}
-
-bool GlintLibraryConnector::ReadRegistryString(const String& keyPath, const String& valueName, String& value) {
-  Relay::RegistryKey key;
-  if (key.Open(Relay::RegistryRootKeys::kLocalMachine, keyPath, Relay::RegistryKeyAccess::kRead) < 0) return false;
-  return key.GetStringValue(valueName, value) >= 0;
 }
 
 // Requests from the panel. Event data that does not decode, and requests that need
