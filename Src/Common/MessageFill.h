@@ -16,6 +16,17 @@ namespace AC {
 
 inline bool IsTrue(std::int32_t triState) { return triState == kACMessage_True; }
 
+// The first record of a list, or null when the list is empty: requests that act on
+// one record take the first and do nothing for an empty list.
+template <class List>
+typename List::value_type First(const List& list) {
+  return list.empty() ? typename List::value_type() : list.front();
+}
+
+// What the dispatcher's ExitApp hears from either connector.
+inline constexpr std::int32_t kExitAllowed = kStatus_Success;
+inline constexpr std::int32_t kExitRefused = kStatus_Failure;
+
 // A message with its header set and every filler applied in order.
 template <class... Fill>
 ACMessage MakeMessage(const kiln::utility::Guid& taskID, const kiln::utility::Guid& msgID,

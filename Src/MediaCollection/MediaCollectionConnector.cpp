@@ -23,15 +23,7 @@ void Post(const Guid& taskID, const Guid& msgID, Fill&&... fill) {
   Relay::StationUtils::PostMessageToUIThread(MediaCollectionConnector::StationName(), message, true);
 }
 
-// The first record of a list, or null when the list is empty.
-template <class List>
-typename List::value_type First(const List& list) {
-  return list.empty() ? typename List::value_type() : list.front();
-}
 const kiln::UTF16String* FirstPath(const DK::StringList& list) { return list.empty() ? nullptr : &list.front(); }
-
-constexpr std::int32_t kExitAllowed = kStatus_Success;
-constexpr std::int32_t kExitRefused = kStatus_Failure;
 
 // One row per request class, in the order of matching: how to read its record,
 // and what to ask of the dispatcher. Requests that need the first entry of an

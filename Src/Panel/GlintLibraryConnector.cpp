@@ -127,8 +127,6 @@ static_assert(std::size(kRoutes) == 25);
 // The exit answer given in the panel's stead when no panel is present.
 const String kAllowExitAnswer = u"<browserMessage><allowExit>true</allowExit></browserMessage>";
 const String kRegisterBrowserHost = u"TSSL";
-constexpr std::int32_t kExitAllowed = kStatus_Success;
-constexpr std::int32_t kExitRefused = kStatus_Failure;
 
 enum class Form { kPlain, kUnescaped };
 
@@ -163,11 +161,6 @@ bool DecodeAndRegister(const String& data, ACMessage& message) {
   if (!Decode(data, message)) return false;
   DK::QVProject::GetInstance()->RegisterAssetMediaInfoList(message.assetMediaInfoList);
   return true;
-}
-
-template <class List>
-typename List::value_type First(const List& list) {
-  return list.empty() ? typename List::value_type() : list.front();
 }
 
 // "INFO" 0, "WARN" 1, "ERROR" 2, compared folding only the letters A to Z. Any other
