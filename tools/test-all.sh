@@ -28,7 +28,7 @@ if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0
   echo "test-all: Node.js $(node --version) is too old; the panel kit's tests need 20 or later" >&2
   exit 1
 fi
-echo "== npm ci (the panel kit's development packages)"
+echo "== the panel kit's pinned development packages"
 (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund)
 
 echo "== normal build"
