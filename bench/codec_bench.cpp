@@ -37,10 +37,10 @@
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "BenchMain.h"
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
 #include "AC/ACMessageLimits.h"
@@ -517,14 +517,6 @@ void PrintSummary() {
   }
 }
 
-}  // namespace
+const int kSummary = bench::AfterRun(PrintSummary);
 
-int main(int argc, char** argv) {
-  xercesc::XMLPlatformUtils::Initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  PrintSummary();
-  benchmark::Shutdown();
-  xercesc::XMLPlatformUtils::Terminate();
-  return 0;
-}
+}  // namespace

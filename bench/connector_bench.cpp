@@ -1,7 +1,6 @@
 // The media-collection connector's two paths, beside copying the same record twice.
 #include <benchmark/benchmark.h>
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "AC/MediaCollectionMessages.h"
 #include "Common/ConnectorComponent.h"
@@ -72,12 +71,3 @@ void BM_HandleAppendClips(benchmark::State& state) {
 BENCHMARK(BM_HandleAppendClips);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  xercesc::XMLPlatformUtils::Initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  xercesc::XMLPlatformUtils::Terminate();
-  return 0;
-}

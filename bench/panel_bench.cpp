@@ -13,8 +13,7 @@
 
 #include <chrono>
 
-#include <xercesc/util/PlatformUtils.hpp>
-
+#include "BenchMain.h"
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
 #include "Deck/Project.h"
@@ -134,14 +133,7 @@ void BM_Request(benchmark::State& state) {
 }
 BENCHMARK(BM_Request)->Arg(1)->Arg(100);
 
-}  // namespace
+// Media infos the connector registered stay in the project until reset.
+const int kResetProject = bench::AfterRun([] { DK::QVProject::GetInstance()->ResetForTesting(); });
 
-int main(int argc, char** argv) {
-  xercesc::XMLPlatformUtils::Initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  DK::QVProject::GetInstance()->ResetForTesting();
-  xercesc::XMLPlatformUtils::Terminate();
-  return 0;
-}
+}  // namespace
