@@ -4,6 +4,7 @@
 
 #include "AC/MediaCollectionMessages.h"
 #include "Common/MessageFill.h"
+#include "Common/RequestForwarders.h"
 #include "Common/StationName.h"
 #include "Deck/Project.h"
 #include "MediaCollection/TimingDocument.h"
@@ -26,8 +27,10 @@ void Post(const Guid& taskID, const Guid& msgID, Fill&&... fill) {
 const kiln::UTF16String* FirstPath(const DK::StringList& list) { return list.empty() ? nullptr : &list.front(); }
 
 // One row per request class, in the order of matching: how to read its record,
-// and what to ask of the dispatcher. Requests that need the first entry of an
-// empty list are dropped.
+// and what to ask of the dispatcher. A request forwarded as the panel forwards it
+// names the shared forwarder (Common/RequestForwarders.h); a row that differs from
+// the panel's keeps its lambda here and says how it differs. Requests that need
+// the first entry of an empty list call nothing.
 using Handler = void (*)(SHD::IShelfDispatcher&, const ACMessage&);
 struct Route {
   Relay::MessageID (*id)();
@@ -41,70 +44,66 @@ Route On(Handler handle) {
           handle};
 }
 
+// The media collection's way of making a request's media infos known to the
+// project (per media type, with the local-file flags); the panel registers the
+// decoded list as it is.
 void Register(const ACMessage& m) { MediaCollectionConnector::RegisterMessageMediaInfos(m); }
 
 const Route kRoutes[] = {
+    // The first file of fileList, under a new media-info id; the panel also resets
+    // its read-from-disk flag, which the media collection does not have.
     On<ImportXMPMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       if (const auto* path = FirstPath(m.fileList)) d.ImportXMP(m.taskID, m.msgID, *path, Guid::CreateUnique(), m.taskItemID);
     }),
-    On<FinishImportFileMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      if (const auto r = First(m.actionResultList)) d.FinishImportFile(m.taskID, m.msgID, r->path, m.taskItemID, r->resultCode, r->errorMessage);
-    }),
-    On<RequestThumbnailMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      const ThumbnailRequest& t = m.thumbnailRequest;
-      d.RequestThumbnail(m.taskID, m.msgID, t.clipPath, t.startTime, t.assetID, m.taskItemID);
-    }),
-    On<CreateRoughCutMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      d.CreateRoughCut(m.taskID, m.msgID, m.filePath, IsTrue(m.roughCutUseLocalFile));
-    }),
+    On<FinishImportFileMessage>(forward::FinishImportFile),
+    On<RequestThumbnailMessage>(forward::RequestThumbnail),
+    On<CreateRoughCutMessage>(forward::CreateRoughCut),
+    // Registers the media infos the media collection's way first.
     On<SelectAssetsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       Register(m);
       d.SelectAssets(m.taskID, m.msgID, m.assetItemList);
     }),
+    // Registers the media collection's way, then opens the one item as a logging
+    // clip whatever its type; the panel's OpenAsset chooses clip or rough cut by type.
     On<OpenClipMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       Register(m);
       const DK::AssetItemList items = m.assetItemList;
       if (items.size() == 1) d.OpenLoggingClip(m.taskID, m.msgID, items.front());
     }),
+    // Registers the media infos the media collection's way first.
     On<AppendClipsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       Register(m);
       const DK::AssetItemList items = m.assetItemList;
       if (!items.empty()) d.AppendClips(m.taskID, m.msgID, items);
     }),
-    On<SendToSplicerMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      d.SendToSplicer(m.taskID, m.msgID, m.assetItemList, m.assetMediaInfoList);
-    }),
-    On<WriteXMPToDiskMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      if (const auto info = First(m.assetMediaInfoList)) d.WriteXMPToDisk(m.taskID, m.msgID, info);
-    }),
-    On<WriteRoughCutToDiskMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      if (const auto info = First(m.assetMediaInfoList)) d.WriteRoughCutToDisk(m.taskID, m.msgID, info, m.assetItemList);
-    }),
+    On<SendToSplicerMessage>(forward::SendToSplicer),
+    On<WriteXMPToDiskMessage>(forward::WriteXMPToDisk),
+    On<WriteRoughCutToDiskMessage>(forward::WriteRoughCutToDisk),
+    // Registers nothing and passes false for the local-file flag; the panel
+    // registers and passes its mediaUseLocalFile.
     On<DeleteAssetsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       d.DeleteAssets(m.taskID, m.msgID, m.assetItemList, IsTrue(m.deleteOnDisk), false);
     }),
+    // Registers the media collection's way, then opens the one item as a rough cut
+    // (see OpenClip).
     On<OpenRoughCutMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       Register(m);
       if (m.assetItemList.size() == 1) d.OpenRoughCut(m.taskID, m.msgID, m.assetItemList.front());
     }),
-    On<AppExitResponseMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      d.ExitApp(IsTrue(m.allowExit) ? kExitAllowed : kExitRefused);
-    }),
+    On<AppExitResponseMessage>(forward::ExitApp),
+    // Media collection only, as are TriggerSaveAssets, CloseAssets, AssetNodeRenamed
+    // and the two unassociated-metadata requests: the panel sends none of them.
     On<LibraryUnloadResponseMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       d.LibraryUnloadResponse(m.result == kACMessage_ResultOK ? kStatus_Success : kStatus_Failure);
     }),
     On<TriggerSaveAssetsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.TriggerSaveAssets(m.taskID, m.msgID, m.assetItemList); }),
     On<CloseAssetsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.CloseAssets(m.taskID, m.msgID, m.assetItemList); }),
-    On<ExportAssetsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      d.ExportAssets(m.taskID, m.msgID, m.assetItemList, m.assetMediaInfoList);
-    }),
-    On<UpdateXMPWithCustomDataMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      d.UpdateXMPWithCustomData(m.taskID, m.msgID, m.assetMediaInfoList, m.customMetadata, IsTrue(m.mediaUseLocalFile));
-    }),
-    On<SaveAssetStatusMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.SaveAssetStatus(m.taskID, m.msgID, m.actionResultList); }),
-    On<RegisterMonitorXMPMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.RegisterMonitorXMP(m.taskID, m.msgID, m.fileList); }),
-    On<UnregisterMonitorXMPMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.UnregisterMonitorXMP(m.taskID, m.msgID, m.fileList); }),
-    On<RefreshXMPMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.RefreshXMP(m.taskID, m.msgID, m.assetMediaInfoList); }),
+    On<ExportAssetsMessage>(forward::ExportAssets),
+    On<UpdateXMPWithCustomDataMessage>(forward::UpdateXMPWithCustomData),
+    On<SaveAssetStatusMessage>(forward::SaveAssetStatus),
+    On<RegisterMonitorXMPMessage>(forward::RegisterMonitorXMP),
+    On<UnregisterMonitorXMPMessage>(forward::UnregisterMonitorXMP),
+    On<RefreshXMPMessage>(forward::RefreshXMP),
     On<AssetNodeRenamedMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       d.AssetNodeRenamed(m.taskID, m.msgID, m.assetItemList, m.assetMediaInfoList);
     }),

@@ -5,6 +5,7 @@
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
 #include "Common/MessageFill.h"
+#include "Common/RequestForwarders.h"
 #include "Deck/Project.h"
 #include "PanexManager/PanexManager.h"
 #include "Panel/PanelText.h"
@@ -88,42 +89,6 @@ const EventName kPanelRefreshXMP("com.norvik.browser.event.RefreshXMP");
 const EventName kPanelSaveAssetStatus("com.norvik.browser.event.SaveAssetStatus");
 const EventName kPanelReportEvent("com.norvik.browser.event.ReportEvent");
 
-// The events the connector listens for, in the order of registration, each with
-// the handler that reads its payload. A new panel event is one row here (and its
-// handler); the listen list and the routing both come from this table.
-struct Route {
-  const EventName* event;
-  void (GlintLibraryConnector::*handle)(const String&);
-};
-const Route kRoutes[] = {
-    {&kRequestInitInfo, &GlintLibraryConnector::OnRequestInitInfo},
-    {&kPanelRegisterBrowser, &GlintLibraryConnector::OnRegisterBrowser},
-    {&kPanelOpenIngestDialog, &GlintLibraryConnector::OnOpenIngestDialog},
-    {&kPanelImportXMP, &GlintLibraryConnector::OnImportXMP},
-    {&kPanelUpdateXMPWithCustomData, &GlintLibraryConnector::OnUpdateXMPWithCustomData},
-    {&kPanelFinishImportFile, &GlintLibraryConnector::OnFinishImportFile},
-    {&kPanelRequestThumbnail, &GlintLibraryConnector::OnRequestThumbnail},
-    {&kPanelExportAsset, &GlintLibraryConnector::OnExportAsset},
-    {&kPanelSendToSplicer, &GlintLibraryConnector::OnSendToSplicer},
-    {&kPanelOpenAsset, &GlintLibraryConnector::OnOpenAsset},
-    {&kPanelCreateRoughCut, &GlintLibraryConnector::OnCreateRoughCut},
-    {&kPanelAppendClips, &GlintLibraryConnector::OnAppendClips},
-    {&kPanelWriteXMPToDisk, &GlintLibraryConnector::OnWriteXMPToDisk},
-    {&kPanelReadXMPFromDisk, &GlintLibraryConnector::OnReadFromDisk},
-    {&kPanelWriteRoughCutToDisk, &GlintLibraryConnector::OnWriteRoughCutToDisk},
-    {&kPanelReadRoughCutFromDisk, &GlintLibraryConnector::OnReadFromDisk},
-    {&kPanelDeleteAsset, &GlintLibraryConnector::OnDeleteAsset},
-    {&kPanelExitApp, &GlintLibraryConnector::OnExitApp},
-    {&kPanelSelectAssets, &GlintLibraryConnector::OnSelectAssets},
-    {&kPanelReSyncAsset, &GlintLibraryConnector::OnReSyncAsset},
-    {&kPanelRegisterMonitorXMP, &GlintLibraryConnector::OnRegisterMonitorXMP},
-    {&kPanelUnregisterMonitorXMP, &GlintLibraryConnector::OnUnregisterMonitorXMP},
-    {&kPanelRefreshXMP, &GlintLibraryConnector::OnRefreshXMP},
-    {&kPanelSaveAssetStatus, &GlintLibraryConnector::OnSaveAssetStatus},
-    {&kPanelReportEvent, &GlintLibraryConnector::OnReportEvent},
-};
-static_assert(std::size(kRoutes) == 25);
-
 // The exit answer given in the panel's stead when no panel is present.
 const String kAllowExitAnswer = u"<browserMessage><allowExit>true</allowExit></browserMessage>";
 const String kRegisterBrowserHost = u"TSSL";
@@ -204,86 +169,128 @@ void GlintLibraryConnector::HandleMessage(const Relay::Message& message) {
   }
 }
 
+// How a panel event's payload is read before its handler runs.
+enum class Read {
+  kText,               // the raw event data, not decoded
+  kDecode,             // decoded as a browser message
+  kDecodeAndRegister,  // decoded, then its media infos made known to the project
+};
+
+struct GlintLibraryConnector::Route {
+  using Forwarder = void (*)(SHD::IShelfDispatcher&, const ACMessage&);
+  using Local = void (GlintLibraryConnector::*)(const String&, const ACMessage&);
+
+  constexpr Route(const EventName* e, Read r, Forwarder f) : event(e), read(r), forward(f) {}
+  constexpr Route(const EventName* e, Read r, Local l) : event(e), read(r), local(l) {}
+
+  const EventName* event;
+  Read read;
+  Forwarder forward = nullptr;  // a request forwarded as on the media-collection path
+  Local local = nullptr;        // or the panel's own handler
+};
+
+// A new panel event is one row here (and its handler, when no shared forwarder
+// fits). The row's place is the order in which the listeners are registered.
+std::span<const GlintLibraryConnector::Route> GlintLibraryConnector::Routes() {
+  using C = GlintLibraryConnector;
+  static constexpr Route kRoutes[] = {
+      {&kRequestInitInfo, Read::kText, &C::OnRequestInitInfo},
+      {&kPanelRegisterBrowser, Read::kDecode, &C::OnRegisterBrowser},
+      {&kPanelOpenIngestDialog, Read::kDecode, &C::OnOpenIngestDialog},
+      {&kPanelImportXMP, Read::kDecode, &C::OnImportXMP},
+      {&kPanelUpdateXMPWithCustomData, Read::kDecode, forward::UpdateXMPWithCustomData},
+      {&kPanelFinishImportFile, Read::kDecode, forward::FinishImportFile},
+      {&kPanelRequestThumbnail, Read::kDecode, forward::RequestThumbnail},
+      {&kPanelExportAsset, Read::kDecode, forward::ExportAssets},
+      {&kPanelSendToSplicer, Read::kDecode, forward::SendToSplicer},
+      {&kPanelOpenAsset, Read::kDecodeAndRegister, &C::OnOpenAsset},
+      {&kPanelCreateRoughCut, Read::kDecode, forward::CreateRoughCut},
+      {&kPanelAppendClips, Read::kDecodeAndRegister, &C::OnAppendClips},
+      {&kPanelWriteXMPToDisk, Read::kDecode, forward::WriteXMPToDisk},
+      {&kPanelReadXMPFromDisk, Read::kDecode, &C::OnReadFromDisk},
+      {&kPanelWriteRoughCutToDisk, Read::kDecode, forward::WriteRoughCutToDisk},
+      {&kPanelReadRoughCutFromDisk, Read::kDecode, &C::OnReadFromDisk},
+      {&kPanelDeleteAsset, Read::kDecodeAndRegister, &C::OnDeleteAsset},
+      {&kPanelExitApp, Read::kDecode, forward::ExitApp},
+      {&kPanelSelectAssets, Read::kDecodeAndRegister, &C::OnSelectAssets},
+      {&kPanelReSyncAsset, Read::kDecode, &C::OnReSyncAsset},
+      {&kPanelRegisterMonitorXMP, Read::kDecode, forward::RegisterMonitorXMP},
+      {&kPanelUnregisterMonitorXMP, Read::kDecode, forward::UnregisterMonitorXMP},
+      {&kPanelRefreshXMP, Read::kDecode, forward::RefreshXMP},
+      {&kPanelSaveAssetStatus, Read::kDecode, forward::SaveAssetStatus},
+      {&kPanelReportEvent, Read::kDecode, &C::OnReportEvent},
+  };
+  static_assert(std::size(kRoutes) == 25);
+  return kRoutes;
+}
+
+// The payload is read once, here: event data that does not decode changes nothing
+// and calls nothing. A shared forwarder is then handed the dispatcher; the panel's
+// own handlers ask for it when they call it.
 void GlintLibraryConnector::HandleConduitEvent(const String& eventType, const String& eventData) {
-  for (const Route& route : kRoutes) {
-    if (route.event->name == eventType) {
-      (this->*route.handle)(eventData);
-      return;
+  for (const Route& route : Routes()) {
+    if (route.event->name != eventType) continue;
+    ACMessage m;
+    switch (route.read) {
+      case Read::kText:
+        break;
+      case Read::kDecode:
+        if (!Decode(eventData, m)) return;
+        break;
+      case Read::kDecodeAndRegister:
+        if (!DecodeAndRegister(eventData, m)) return;
+        break;
     }
+    if (route.forward) {
+      route.forward(Dispatcher(), m);
+    } else {
+      (this->*route.local)(eventData, m);
+    }
+    return;
   }
 }
 
 void GlintLibraryConnector::RegisterPanelEventListeners() {
-  for (const Route& route : kRoutes) PanexManager::AddConduitEventListener(route.event->name, nullptr);
+  for (const Route& route : Routes()) PanexManager::AddConduitEventListener(route.event->name, nullptr);
 }
 
 void GlintLibraryConnector::UnregisterPanelEventListeners() {
-  for (const Route& route : kRoutes) PanexManager::RemoveConduitEventListener(route.event->name, nullptr);
+  for (const Route& route : Routes()) PanexManager::RemoveConduitEventListener(route.event->name, nullptr);
 }
 
-// Requests from the panel. Event data that does not decode, and requests that need
-// the first entry of an empty list, change nothing and call nothing.
+// The panel's own handlers. Each comment that names a media-collection request says
+// how the panel's handling differs from that row in
+// Src/MediaCollection/MediaCollectionConnector.cpp. Requests that need the first
+// entry of an empty list call nothing.
 
-void GlintLibraryConnector::OnRegisterBrowser(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
+// Panel only: takes the panel's identity and answers at once.
+void GlintLibraryConnector::OnRegisterBrowser(const String&, const ACMessage& m) {
   PanexManager::SetBrowserID(kiln::utility::UTF16to8(m.browserID));
   Answer(kRegisterBrowserStatus, m, fill::Result(kStatus_Success), [](ACMessage& a) { a.host = kRegisterBrowserHost; });
 }
 
-void GlintLibraryConnector::OnRequestInitInfo(const String& data) { SendInitInfo(data); }
+// Panel only: the start-up handshake reads the event data itself.
+void GlintLibraryConnector::OnRequestInitInfo(const String& data, const ACMessage&) { SendInitInfo(data); }
 
-void GlintLibraryConnector::OnOpenIngestDialog(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
+// Panel only: forwarded, then answered at once.
+void GlintLibraryConnector::OnOpenIngestDialog(const String&, const ACMessage& m) {
   Dispatcher().OpenIngestDialog(m.taskID, m.msgID);
   Answer(kOpenIngestDialogStatus, m, fill::Result(kStatus_Success));
 }
 
-void GlintLibraryConnector::OnImportXMP(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m) || m.fileList.empty()) return;
+// The media collection's ImportXMP call; the panel first clears its read-from-disk
+// flag, so that the result comes back as ImportXMPStatus.
+void GlintLibraryConnector::OnImportXMP(const String&, const ACMessage& m) {
+  if (m.fileList.empty()) return;
   mReadFromDiskRequest = false;
   Dispatcher().ImportXMP(m.taskID, m.msgID, m.fileList.front(), Guid::CreateUnique(), m.taskItemID);
 }
 
-void GlintLibraryConnector::OnUpdateXMPWithCustomData(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
-  Dispatcher().UpdateXMPWithCustomData(m.taskID, m.msgID, m.assetMediaInfoList, m.customMetadata,
-                                       IsTrue(m.mediaUseLocalFile));
-}
-
-void GlintLibraryConnector::OnFinishImportFile(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
-  if (const auto r = First(m.actionResultList)) {
-    Dispatcher().FinishImportFile(m.taskID, m.msgID, r->path, m.taskItemID, r->resultCode, r->errorMessage);
-  }
-}
-
-void GlintLibraryConnector::OnRequestThumbnail(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
-  const ThumbnailRequest& t = m.thumbnailRequest;
-  Dispatcher().RequestThumbnail(m.taskID, m.msgID, t.clipPath, t.startTime, t.assetID, m.taskItemID);
-}
-
-void GlintLibraryConnector::OnExportAsset(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().ExportAssets(m.taskID, m.msgID, m.assetItemList, m.assetMediaInfoList);
-}
-
-void GlintLibraryConnector::OnSendToSplicer(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().SendToSplicer(m.taskID, m.msgID, m.assetItemList, m.assetMediaInfoList);
-}
-
-// Opens the one item as a logging clip or as a rough cut, by the type of the first
-// item. The request is decoded and registered again for the opening itself.
-void GlintLibraryConnector::OnOpenAsset(const String& data) {
-  ACMessage m;
-  if (!DecodeAndRegister(data, m)) return;
+// The media collection has OpenClip and OpenRoughCut and registers its own way;
+// the panel sends one event and opens the one item as a logging clip or as a rough
+// cut by the type of the first item. The request is decoded and registered again
+// for the opening itself, on purpose: the project sees the media infos twice.
+void GlintLibraryConnector::OnOpenAsset(const String& data, const ACMessage& m) {
   const auto first = First(m.assetItemList);
   if (!first) return;
   switch (first->GetAssetMediaType()) {
@@ -309,91 +316,43 @@ void GlintLibraryConnector::OnOpenAsset(const String& data) {
   }
 }
 
-void GlintLibraryConnector::OnCreateRoughCut(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().CreateRoughCut(m.taskID, m.msgID, m.filePath, IsTrue(m.roughCutUseLocalFile));
-}
-
-void GlintLibraryConnector::OnAppendClips(const String& data) {
-  ACMessage m;
-  if (!DecodeAndRegister(data, m)) return;
+// The media collection's AppendClips call, but the media infos were registered as
+// decoded (the row's read), not the media collection's way.
+void GlintLibraryConnector::OnAppendClips(const String&, const ACMessage& m) {
   const DK::AssetItemList items = m.assetItemList;
   if (!items.empty()) Dispatcher().AppendClips(m.taskID, m.msgID, items);
 }
 
-void GlintLibraryConnector::OnWriteXMPToDisk(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
-  if (const auto info = First(m.assetMediaInfoList)) Dispatcher().WriteXMPToDisk(m.taskID, m.msgID, info);
-}
-
-void GlintLibraryConnector::OnWriteRoughCutToDisk(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
-  if (const auto info = First(m.assetMediaInfoList)) {
-    Dispatcher().WriteRoughCutToDisk(m.taskID, m.msgID, info, m.assetItemList);
-  }
-}
-
-// ReadXMPFromDisk and ReadRoughCutFromDisk reach the dispatcher as ImportXMP; the flag
-// chooses the event under which the result is reported.
-void GlintLibraryConnector::OnReadFromDisk(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
+// Panel only: ReadXMPFromDisk and ReadRoughCutFromDisk reach the dispatcher as
+// ImportXMP of the first media info's path and id; the flag chooses the event under
+// which the result is reported.
+void GlintLibraryConnector::OnReadFromDisk(const String&, const ACMessage& m) {
   const auto info = First(m.assetMediaInfoList);
   if (!info) return;
   mReadFromDiskRequest = true;
   Dispatcher().ImportXMP(m.taskID, m.msgID, info->GetMediaPath(), info->GetAssetMediaInfoGUID(), m.taskItemID);
 }
 
-void GlintLibraryConnector::OnDeleteAsset(const String& data) {
-  ACMessage m;
-  if (!DecodeAndRegister(data, m)) return;
+// Registered as decoded, and the local-file flag is the request's mediaUseLocalFile;
+// the media collection registers nothing and passes false.
+void GlintLibraryConnector::OnDeleteAsset(const String&, const ACMessage& m) {
   Dispatcher().DeleteAssets(m.taskID, m.msgID, m.assetItemList, IsTrue(m.deleteOnDisk), IsTrue(m.mediaUseLocalFile));
 }
 
-// A refusal is reported too, as on the media-collection path, so that the host is
-// never left waiting for an answer that will not come.
-void GlintLibraryConnector::OnExitApp(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().ExitApp(IsTrue(m.allowExit) ? kExitAllowed : kExitRefused);
+// The media collection's SelectAssets call, but the media infos were registered as
+// decoded (the row's read), not the media collection's way.
+void GlintLibraryConnector::OnSelectAssets(const String&, const ACMessage& m) {
+  Dispatcher().SelectAssets(m.taskID, m.msgID, m.assetItemList);
 }
 
-void GlintLibraryConnector::OnSelectAssets(const String& data) {
-  ACMessage m;
-  if (DecodeAndRegister(data, m)) Dispatcher().SelectAssets(m.taskID, m.msgID, m.assetItemList);
+// Panel only.
+void GlintLibraryConnector::OnReSyncAsset(const String&, const ACMessage& m) {
+  if (!m.fileInfoList.empty()) Dispatcher().ReSyncAssets(m.taskID, m.msgID, m.fileInfoList);
 }
 
-void GlintLibraryConnector::OnReSyncAsset(const String& data) {
-  ACMessage m;
-  if (Decode(data, m) && !m.fileInfoList.empty()) Dispatcher().ReSyncAssets(m.taskID, m.msgID, m.fileInfoList);
-}
-
-void GlintLibraryConnector::OnRegisterMonitorXMP(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().RegisterMonitorXMP(m.taskID, m.msgID, m.fileList);
-}
-
-void GlintLibraryConnector::OnUnregisterMonitorXMP(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().UnregisterMonitorXMP(m.taskID, m.msgID, m.fileList);
-}
-
-void GlintLibraryConnector::OnRefreshXMP(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().RefreshXMP(m.taskID, m.msgID, m.assetMediaInfoList);
-}
-
-void GlintLibraryConnector::OnSaveAssetStatus(const String& data) {
-  ACMessage m;
-  if (Decode(data, m)) Dispatcher().SaveAssetStatus(m.taskID, m.msgID, m.actionResultList);
-}
-
-void GlintLibraryConnector::OnReportEvent(const String& data) {
-  ACMessage m;
-  if (!Decode(data, m)) return;
-  Dispatcher().ReportEvent(m.taskID, m.msgID, EventLevel(m.event.eventType), m.event.eventString,
-                           m.event.showMessage);
+// Panel only: the event type's text becomes the host's level.
+void GlintLibraryConnector::OnReportEvent(const String&, const ACMessage& m) {
+  Dispatcher().ReportEvent(m.taskID, m.msgID, EventLevel(m.event.eventType), m.event.eventString, m.event.showMessage);
 }
 
 // Notifications: one line each, naming the event, the form and the fields.

@@ -5,6 +5,8 @@
 // user-interface thread.
 #pragma once
 
+#include <span>
+
 #include "Common/ConnectorComponent.h"
 #include "kiln/KilnString.h"
 
@@ -39,35 +41,30 @@ class GlintLibraryConnector final : public ConnectorComponent {
   // ReadRoughCutFromDisk, false after ImportXMP.
   bool GetReadFromDiskRequest() const { return mReadFromDiskRequest; }
 
-  // Request handlers, one per panel event (public for the routing table).
-  void OnRegisterBrowser(const kiln::UTF16String& data);
-  void OnRequestInitInfo(const kiln::UTF16String& data);
-  void OnOpenIngestDialog(const kiln::UTF16String& data);
-  void OnImportXMP(const kiln::UTF16String& data);
-  void OnUpdateXMPWithCustomData(const kiln::UTF16String& data);
-  void OnFinishImportFile(const kiln::UTF16String& data);
-  void OnRequestThumbnail(const kiln::UTF16String& data);
-  void OnExportAsset(const kiln::UTF16String& data);
-  void OnSendToSplicer(const kiln::UTF16String& data);
-  void OnOpenAsset(const kiln::UTF16String& data);
-  void OnCreateRoughCut(const kiln::UTF16String& data);
-  void OnAppendClips(const kiln::UTF16String& data);
-  void OnWriteXMPToDisk(const kiln::UTF16String& data);
-  void OnWriteRoughCutToDisk(const kiln::UTF16String& data);
-  void OnReadFromDisk(const kiln::UTF16String& data);
-  void OnDeleteAsset(const kiln::UTF16String& data);
-  void OnExitApp(const kiln::UTF16String& data);
-  void OnSelectAssets(const kiln::UTF16String& data);
-  void OnReSyncAsset(const kiln::UTF16String& data);
-  void OnRegisterMonitorXMP(const kiln::UTF16String& data);
-  void OnUnregisterMonitorXMP(const kiln::UTF16String& data);
-  void OnRefreshXMP(const kiln::UTF16String& data);
-  void OnSaveAssetStatus(const kiln::UTF16String& data);
-  void OnReportEvent(const kiln::UTF16String& data);
-
   DK_ASSET_LIBRARY_NOTIFIER_OPERATIONS(DK_OVERRIDE_NOTIFIER_OPERATION)
 
  private:
+  // One row per panel event: its name, how its payload is read, and the handler
+  // (a shared forwarder or one of the panel's own below). Defined in the .cpp.
+  struct Route;
+  // The 25 rows in the order of registration; the listen list and the router.
+  static std::span<const Route> Routes();
+
+  // The panel's own handlers, for requests that are not forwarded as the media
+  // collection forwards them. Each gets the event data as it came and the record
+  // the row read from it (empty when the row reads the text only).
+  void OnRegisterBrowser(const kiln::UTF16String& data, const ACMessage& m);
+  void OnRequestInitInfo(const kiln::UTF16String& data, const ACMessage& m);
+  void OnOpenIngestDialog(const kiln::UTF16String& data, const ACMessage& m);
+  void OnImportXMP(const kiln::UTF16String& data, const ACMessage& m);
+  void OnOpenAsset(const kiln::UTF16String& data, const ACMessage& m);
+  void OnAppendClips(const kiln::UTF16String& data, const ACMessage& m);
+  void OnReadFromDisk(const kiln::UTF16String& data, const ACMessage& m);
+  void OnDeleteAsset(const kiln::UTF16String& data, const ACMessage& m);
+  void OnSelectAssets(const kiln::UTF16String& data, const ACMessage& m);
+  void OnReSyncAsset(const kiln::UTF16String& data, const ACMessage& m);
+  void OnReportEvent(const kiln::UTF16String& data, const ACMessage& m);
+
   bool mReadFromDiskRequest = false;
 };
 
