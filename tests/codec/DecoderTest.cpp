@@ -15,6 +15,7 @@
 #include "CodecTestSupport.h"
 #include "Deck/Project.h"
 #include "MessageEquality.h"
+#include "fakes/PlatformScope.h"
 
 namespace {
 
@@ -495,11 +496,10 @@ class DecoderHostCalls : public ::testing::Test {
     mDirectory = std::filesystem::temp_directory_path() / ("codec-decoder-" + std::to_string(::getpid()));
     std::filesystem::create_directories(mDirectory);
   }
-  void TearDown() override {
-    DK::QVLibrarySupport::SetCallObserver(nullptr);
-    std::filesystem::remove_all(mDirectory);
-  }
+  void TearDown() override { std::filesystem::remove_all(mDirectory); }
 
+  // First, so that the stand-ins (the call observer too) are reset around the test.
+  fakes::PlatformScope mPlatform;
   std::vector<std::string> mCalls;
   std::filesystem::path mDirectory;
 };

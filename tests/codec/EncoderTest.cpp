@@ -14,7 +14,7 @@
 namespace {
 
 using codec_test::Narrow;
-using codec_test::ParsedDocument;
+using fakes::ParsedDocument;
 using kiln::UTF16String;
 using kiln::utility::Guid;
 
@@ -67,7 +67,7 @@ TEST(Encoder, WritesTriStatesAndPercentageOnlyWhenSet) {
     AC::ACMessage message;
     message.mediaUseLocalFile = message.roughCutUseLocalFile = message.deleteOnDisk = message.allowExit = c.value;
     ParsedDocument doc(Encode(message));
-    ASSERT_TRUE(doc.Parsed()) << doc.Why();
+    ASSERT_TRUE(doc.Ok()) << doc.Why();
     for (const char16_t* name : {u"mediaUseLocalFile", u"roughCutUseLocalFile", u"deleteOnDisk", u"allowExit"}) {
       const XMLCh* text = AC::ChildText(doc.Root(), name);
       if (c.written) {
@@ -112,7 +112,7 @@ TEST(Encoder, RootChildrenFollowTheFormatsOrder) {
   message.fileInfoList.push_back(boost::shared_ptr<DK::FileInfo>(new DK::FileInfo()));
   message.event.eventType = u"INFO";
   ParsedDocument doc(Encode(message));
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   EXPECT_EQ(ChildNames(doc.Root()), (std::vector<UTF16String>{u"browserID",
                                                               u"msgID",
                                                               u"taskID",
@@ -176,7 +176,7 @@ TEST(Encoder, RateAndFileTimesNeedBothHalves) {
   message.assetMediaInfoList.push_back(DK::AssetMediaInfo::Create(DK::kAssetMediaType_SubClip, {}, u"", {}, u"", u"",
                                                                   u"created", u"", u"25", u"", u"", false));
   ParsedDocument doc(Encode(message));
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   const auto* entry = AC::FindChildElement(AC::FindChildElement(doc.Root(), u"assetMediaInfoList"), u"assetMediaInfo");
   EXPECT_EQ(ChildNames(entry), (std::vector<UTF16String>{u"type", u"fileMetadata"}));
 }
@@ -195,7 +195,7 @@ TEST(Encoder, AssetItemTimesAndRate) {
     AC::ACMessage message;
     message.assetItemList.push_back(Item(c.in, c.duration));
     ParsedDocument doc(Encode(message));
-    ASSERT_TRUE(doc.Parsed()) << doc.Why();
+    ASSERT_TRUE(doc.Ok()) << doc.Why();
     const auto* item = AC::FindChildElement(AC::FindChildElement(doc.Root(), u"assetItemList"), u"assetItem");
     EXPECT_EQ(ChildNames(item), c.children);
     if (AC::FindChildElement(item, u"frameRate")) {
@@ -208,7 +208,7 @@ TEST(Encoder, AssetItemTimesAreTickCounts) {
   AC::ACMessage message;
   message.assetItemList.push_back(Item(Ticks(-5), Ticks(254016000000LL * 3600)));
   ParsedDocument doc(Encode(message));
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   const auto* item = AC::FindChildElement(AC::FindChildElement(doc.Root(), u"assetItemList"), u"assetItem");
   EXPECT_EQ(AC::ViewOf(AC::ChildText(item, u"startTime")), u"-5");
   EXPECT_EQ(AC::ViewOf(AC::ChildText(item, u"duration")), u"914457600000000");
@@ -220,7 +220,7 @@ TEST(Encoder, NestedItemListsAreNumberedFromOneEach) {
   message.assetItemList = {Item(none, none, {Item(none, none, {Item(none, none)})}), Item(none, none),
                            boost::shared_ptr<DK::AssetItem>(), Item(none, none, {Item(none, none), Item(none, none)})};
   ParsedDocument doc(Encode(message));
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   auto orders = [](const xercesc::DOMNode* list) {
     std::vector<UTF16String> numbers;
     for (auto* item = AC::FindChildElement(list, u"assetItem"); item;
@@ -258,7 +258,7 @@ TEST(Encoder, ActionResultCodesAndTimes) {
     result->lastModifyTime = u"m";
     message.actionResultList.push_back(result);
     ParsedDocument doc(Encode(message));
-    ASSERT_TRUE(doc.Parsed()) << doc.Why();
+    ASSERT_TRUE(doc.Ok()) << doc.Why();
     const auto* entry = AC::FindChildElement(AC::FindChildElement(doc.Root(), u"actionResultList"), u"actionResult");
     if (c.text) {
       EXPECT_EQ(AC::ViewOf(AC::ChildText(entry, u"result")), c.text);
@@ -333,7 +333,7 @@ TEST(Encoder, UnescapedTextCarriesTheXMPAsACDATASection) {
   UTF16String unescaped;
   kiln::xml::utils::DecodeReservedCharacters(Encode(message), unescaped);
   ParsedDocument doc(unescaped);
-  ASSERT_TRUE(doc.Parsed()) << doc.Why() << Narrow(unescaped);
+  ASSERT_TRUE(doc.Ok()) << doc.Why() << Narrow(unescaped);
   const auto* metadata = AC::FindChildElement(
       AC::FindChildElement(AC::FindChildElement(doc.Root(), u"assetMediaInfoList"), u"assetMediaInfo"),
       u"fileMetadata");

@@ -17,14 +17,14 @@
 namespace {
 
 using codec_test::Narrow;
-using codec_test::ParsedDocument;
+using fakes::ParsedDocument;
 using kiln::UTF16String;
 
 // --- Finding elements ----------------------------------------------------------
 
 TEST(FindChildElement, TakesTheFirstDirectChildOfThatExactName) {
   ParsedDocument doc(u"<r><x:a n='p'/>text<!--c--><a n='1'/><b/><a n='2'/><c><d/></c></r>");
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   UTF16String n;
   AC::GetAttributeValue(AC::FindChildElement(doc.Root(), u"a"), u"n", n);
   EXPECT_EQ(n, u"1");
@@ -36,7 +36,7 @@ TEST(FindChildElement, TakesTheFirstDirectChildOfThatExactName) {
 
 TEST(FindNextSiblingElement, ListsItemsInDocumentOrderSkippingOthers) {
   ParsedDocument doc(u"<list><item n='1'/><other/><x><item n='nested'/></x>text<item n='2'/><other/></list>");
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   std::vector<UTF16String> seen;
   for (auto* item = AC::FindChildElement(doc.Root(), u"item"); item; item = AC::FindNextSiblingElement(item, u"item")) {
     UTF16String n;
@@ -61,7 +61,7 @@ class ChildText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ChildText, FollowsTheFirstChildNodeRule) {
   const TextCase& c = GetParam();
   ParsedDocument doc(c.document);
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
 
   UTF16String text = u"before";
   AC::ReadChildText(doc.Root(), u"v", text);
@@ -113,7 +113,7 @@ TEST(IsChildTextTrue, OnlyTheExactWordIsTrue) {
   };
   for (const auto& c : cases) {
     ParsedDocument doc(c.document);
-    ASSERT_TRUE(doc.Parsed()) << doc.Why();
+    ASSERT_TRUE(doc.Ok()) << doc.Why();
     bool value = !c.expected;
     AC::IsChildTextTrue(doc.Root(), u"v", value);
     EXPECT_EQ(value, c.expected) << Narrow(c.document);
@@ -124,7 +124,7 @@ TEST(TypedChildReaders, ConvertTheTextLikeTheStreamReaders) {
   ParsedDocument doc(
       u"<r><i>42abc</i><bad>abc</bad><big>2147483648</big><l>-7</l><u>4294967295</u><q>254016000000</q>"
       u"<f>29.5</f><b>true</b><nb>1</nb></r>");
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   int i = -1;
   AC::ReadChildInt(doc.Root(), u"i", i);
   EXPECT_EQ(i, 42);
@@ -154,7 +154,7 @@ TEST(TypedChildReaders, ConvertTheTextLikeTheStreamReaders) {
 
 TEST(AttributeReaders, LeaveTheTargetWhenTheAttributeOrNodeIsMissing) {
   ParsedDocument doc(u"<r a='x' e='' n='12' s=' 7' m='-3'/>");
-  ASSERT_TRUE(doc.Parsed()) << doc.Why();
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
   UTF16String value = u"kept";
   AC::GetAttributeValue(nullptr, u"a", value);
   EXPECT_EQ(value, u"kept");
@@ -235,7 +235,7 @@ TEST(ConvertDomToXMLString, EveryCarriableValueSurvivesAParse) {
     const UTF16String text = DK::XMLUtilities::ConvertDomToXMLString(document.get());
 
     ParsedDocument parsed(text);
-    ASSERT_TRUE(parsed.Parsed()) << parsed.Why() << " in " << Narrow(text);
+    ASSERT_TRUE(parsed.Ok()) << parsed.Why() << " in " << Narrow(text);
     UTF16String attribute, element;
     AC::GetAttributeValue(parsed.Root(), u"a", attribute);
     AC::ReadChildText(parsed.Root(), u"t", element);

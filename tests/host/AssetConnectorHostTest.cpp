@@ -19,6 +19,7 @@
 #include "Relay/Exception.h"
 #include "Relay/Station.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
+#include "fakes/PlatformScope.h"
 #include "kiln/Contract.h"
 #include "kiln/Guid.h"
 
@@ -50,7 +51,6 @@ AC::ACMessage ExitAnswer(int allowExit) {
 class HostTest : public testing::Test {
  protected:
   void SetUp() override {
-    DK::QVUtilities::SetNeedEnableMediaCollection(true);
     kiln::debug::SetContractReportHandler([this](const kiln::debug::ContractReport& report) {
       mReports.push_back(report);
       return false;
@@ -58,14 +58,8 @@ class HostTest : public testing::Test {
     SHD::SetDispatcherCallObserver(
         [this](const SHD::DispatcherCall& call) { mCalls.push_back(call.dispatcher + " " + call.operation); });
   }
-  void TearDown() override {
-    AC::Terminate();
-    SHD::SetDispatcherCallObserver({});
-    kiln::debug::SetContractReportHandler({});
-    DK::QVUtilities::SetNeedEnableMediaCollection(true);
-    DK::QVProject::GetInstance()->ResetForTesting();
-    Relay::StationUtils::ResetForTesting();
-  }
+  // mPlatform resets the stand-ins when the fixture goes.
+  void TearDown() override { AC::Terminate(); }
 
   // The dispatcher calls observed since the last look, as "<dispatcher> <operation>".
   std::vector<std::string> TakeCalls() {
@@ -74,6 +68,8 @@ class HostTest : public testing::Test {
     return calls;
   }
 
+  // First, so that the stand-ins are reset before the rest is built and after it is gone.
+  fakes::PlatformScope mPlatform;
   std::vector<kiln::debug::ContractReport> mReports;
   std::vector<std::string> mCalls;
 };

@@ -21,6 +21,7 @@
 #include "RecordJson.h"
 #include "Relay/Station.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
+#include "fakes/PlatformScope.h"
 #include "kiln/Guid.h"
 
 namespace mctest {
@@ -215,16 +216,12 @@ struct Sample {
   }
 };
 
-// Resets every process-wide stand-in that the connector tests touch, builds a
+// Resets every process-wide stand-in (fakes/PlatformScope.h), builds a
 // media-collection connector against the idle dispatcher (which answers nothing)
 // and records what is posted, what reaches a dispatcher and what is registered.
 class ConnectorTest : public testing::Test {
  protected:
-  static constexpr std::uint64_t kSeed = 20240611;
-
   void SetUp() override {
-    Relay::StationUtils::ResetForTesting();
-    DK::QVProject::GetInstance()->ResetForTesting();
     Relay::StationUtils::SetPostObserver([this](const Relay::ImmutableString& station, const Relay::Message& message) {
       const StationClass* c = FindClass(message.GetMessageID());
       mPosted.push_back({station.str(), c ? c->name : "?", c ? c->payload(message) : AC::ACMessage()});
@@ -236,29 +233,16 @@ class ConnectorTest : public testing::Test {
     mConnector = AC::CreateConnector<AC::MediaCollectionConnector>(mIdle.get());
     ASSERT_TRUE(mConnector);
   }
+  // mPlatform resets the stand-ins when the fixture goes.
   void TearDown() override {
     mConnector = {};
     mIdle = {};
-    Relay::StationUtils::SetPostObserver({});
-    SHD::SetDispatcherCallObserver({});
-    DK::QVLibrarySupport::SetCallObserver({});
-    kiln::utility::Guid::SeedUniqueSequence(std::nullopt);
-    DK::QVProject::GetInstance()->ResetForTesting();
-    Relay::StationUtils::ResetForTesting();
-  }
-
-  // The first n GUIDs that CreateUnique gives after seeding; the sequence is seeded
-  // again so that the code under test draws the same ones.
-  static std::vector<Guid> FreshGuids(std::size_t n) {
-    Guid::SeedUniqueSequence(kSeed);
-    std::vector<Guid> guids;
-    for (std::size_t i = 0; i < n; ++i) guids.push_back(Guid::CreateUnique());
-    Guid::SeedUniqueSequence(kSeed);
-    return guids;
   }
 
   DK::IAssetLibraryNotifier& Notifier() { return *mConnector; }
 
+  // First, so that the stand-ins are reset before the rest is built and after it is gone.
+  fakes::PlatformScope mPlatform;
   Sample mSample;
   Relay::InterfaceRef<SHD::IShelfDispatcher> mIdle;
   Relay::InterfaceRef<DK::IAssetLibraryNotifier> mConnector;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstdint>
@@ -18,6 +16,8 @@
 
 #include "MediaCollectionTestSupport.h"
 #include "Relay/StringUtils.h"
+#include "fakes/FreshGuids.h"
+#include "fakes/ParsedDocument.h"
 #include "kiln/UTFConversion.h"
 
 namespace {
@@ -342,7 +342,7 @@ class NotifyTest : public mctest::ConnectorTest, public testing::WithParamInterf
 
 TEST_P(NotifyTest, PostsTheMessageWithTheFieldsItFills) {
   const NotifyCase& c = GetParam();
-  const std::vector<Guid> fresh = FreshGuids(2);
+  const std::vector<Guid> fresh = fakes::FreshGuids(2);
   c.call(Notifier(), mSample);
 
   if (c.expectedClass.empty()) {
@@ -393,20 +393,6 @@ TEST_F(NotifierTest, WriteXMPToDiskFinishedMapsEveryStatusCode) {
 
 // --- ReadXMPFromDiskFinished with a result that is not negative -----------------
 
-struct ParsedXml {
-  explicit ParsedXml(const kiln::UTF16String& text) {
-    const std::string bytes = kiln::utility::UTF16to8(text);
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "timing");
-    parser.setDoNamespaces(false);
-    parser.parse(source);
-    ok = parser.getErrorCount() == 0 && parser.getDocument() && parser.getDocument()->getDocumentElement();
-  }
-  xercesc::DOMElement* Root() const { return parser.getDocument()->getDocumentElement(); }
-
-  mutable xercesc::XercesDOMParser parser;
-  bool ok = false;
-};
-
 std::string Narrow(const XMLCh* text) { return kiln::utility::UTF16to8(reinterpret_cast<const char16_t*>(text)); }
 
 TEST_F(NotifierTest, ReadXMPFromDiskFinishedPostsAMasterClipWithItsTimingDocument) {
@@ -439,8 +425,8 @@ TEST_F(NotifierTest, ReadXMPFromDiskFinishedPostsAMasterClipWithItsTimingDocumen
     EXPECT_EQ(mctest::RecordJson(record).dump(1), mctest::RecordJson(expected).dump(1));
     EXPECT_EQ(info->GetAssetMediaType(), DK::kAssetMediaType_MasterClip);
 
-    const ParsedXml document(info->GetCustomMetadata());
-    ASSERT_TRUE(document.ok) << kiln::utility::UTF16to8(info->GetCustomMetadata());
+    const fakes::ParsedDocument document(info->GetCustomMetadata());
+    ASSERT_TRUE(document.Ok()) << kiln::utility::UTF16to8(info->GetCustomMetadata());
     EXPECT_EQ(Narrow(document.Root()->getTagName()), "CustomMetadataContent");
     const std::map<std::string, std::string> expectedAttributes = {
         {"Duration", "1234567890123"},
@@ -465,8 +451,8 @@ TEST_F(NotifierTest, ReadXMPFromDiskFinishedWritesDropFrameFalseAsText) {
                                            DK::XMPPacket(), u"", u"", Guid());
   ASSERT_EQ(mPosted.size(), 1u);
   ASSERT_EQ(mPosted[0].record.assetMediaInfoList.size(), 1u);
-  const ParsedXml document(mPosted[0].record.assetMediaInfoList.front()->GetCustomMetadata());
-  ASSERT_TRUE(document.ok);
+  const fakes::ParsedDocument document(mPosted[0].record.assetMediaInfoList.front()->GetCustomMetadata());
+  ASSERT_TRUE(document.Ok());
   EXPECT_EQ(Narrow(document.Root()->getAttribute(u"DropFrame")), "false");
   EXPECT_EQ(Narrow(document.Root()->getAttribute(u"VideoFrameRate")), "1");
 }
@@ -507,7 +493,7 @@ TEST_F(RoughCutReadTest, PostsTheRoughCutAndItsClipsInRecordOrder) {
   clips.rateTimeBase = u"25";  // the media-collection connector does not pass these on
   clips.rateNtsc = u"TRUE";
 
-  const std::vector<Guid> fresh = FreshGuids(2);
+  const std::vector<Guid> fresh = fakes::FreshGuids(2);
   Notifier().NotifyReadRoughCutFromDiskFinished(mSample.task, mSample.msg, 0, path, roughCut, clips, mSample.taskItem);
   ASSERT_EQ(mPosted.size(), 1u);
   EXPECT_EQ(mPosted[0].className, "ImportXMPFinishedMessage");

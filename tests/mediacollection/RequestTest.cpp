@@ -19,6 +19,7 @@
 #include "Relay/Component.h"
 #include "Relay/Exception.h"
 #include "Relay/StringUtils.h"
+#include "fakes/FreshGuids.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ TEST_P(RequestTest, ReachesTheDispatcherAsItsOperation) {
   record.assetMediaInfoList = mSample.infos;
   c.fill(record, mSample);
 
-  const std::vector<Guid> fresh = FreshGuids(1);
+  const std::vector<Guid> fresh = fakes::FreshGuids(1);
   stationClass->post(record);
   EXPECT_TRUE(mCalls.empty()) << "the request was handled before delivery";
   EXPECT_EQ(Relay::StationUtils::DeliverPostedMessages(), 1u);

@@ -11,6 +11,7 @@
 #include "AC/ACMessage.h"
 #include "Deck/AssetModel.h"
 #include "MessageTestSupport.h"
+#include "fakes/RecordText.h"
 
 namespace {
 
@@ -40,36 +41,8 @@ void ExpectEveryRecordShared(const ACMessage& a, const ACMessage& b, long owners
   ExpectSharedRecords(a.unassociatedMetadataList, b.unassociatedMetadataList, owners, "unassociatedMetadataList");
 }
 
-void ExpectSameValues(const ACMessage& a, const ACMessage& b) {
-  EXPECT_EQ(a.browserID, b.browserID);
-  EXPECT_EQ(a.taskID, b.taskID);
-  EXPECT_EQ(a.msgID, b.msgID);
-  EXPECT_EQ(a.filePath, b.filePath);
-  EXPECT_EQ(a.taskItemID, b.taskItemID);
-  EXPECT_EQ(a.errorInfo, b.errorInfo);
-  EXPECT_EQ(a.fileContent, b.fileContent);
-  EXPECT_EQ(a.mediaUseLocalFile, b.mediaUseLocalFile);
-  EXPECT_EQ(a.roughCutUseLocalFile, b.roughCutUseLocalFile);
-  EXPECT_EQ(a.deleteOnDisk, b.deleteOnDisk);
-  EXPECT_EQ(a.result, b.result);
-  EXPECT_EQ(a.fileList, b.fileList);
-  EXPECT_EQ(a.percentage, b.percentage);
-  EXPECT_EQ(a.thumbnailRequest.assetID, b.thumbnailRequest.assetID);
-  EXPECT_EQ(a.thumbnailRequest.clipPath, b.thumbnailRequest.clipPath);
-  EXPECT_EQ(a.thumbnailRequest.thumbPath, b.thumbnailRequest.thumbPath);
-  EXPECT_EQ(a.thumbnailRequest.startTime, b.thumbnailRequest.startTime);
-  EXPECT_EQ(a.allowExit, b.allowExit);
-  EXPECT_EQ(a.taskIDList, b.taskIDList);
-  EXPECT_EQ(a.commandList, b.commandList);
-  EXPECT_EQ(a.host, b.host);
-  EXPECT_EQ(a.customMetadata.stringSet, b.customMetadata.stringSet);
-  EXPECT_EQ(a.customMetadata.minimumMetadata.keywords, b.customMetadata.minimumMetadata.keywords);
-  EXPECT_EQ(a.customMetadata.minimumMetadata.storeEmptyInfo, b.customMetadata.minimumMetadata.storeEmptyInfo);
-  EXPECT_EQ(a.event.eventType, b.event.eventType);
-  EXPECT_EQ(a.event.eventString, b.event.eventString);
-  EXPECT_EQ(a.event.showMessage, b.event.showMessage);
-  EXPECT_EQ(a.unassociatedMetadataValue, b.unassociatedMetadataValue);
-}
+// Every value and every record's content, through the record's JSON form.
+void ExpectSameValues(const ACMessage& a, const ACMessage& b) { EXPECT_EQ(fakes::RecordText(a), fakes::RecordText(b)); }
 
 // Live model objects before and after a test body: what it made, it released.
 class LiveRecords : public testing::Test {

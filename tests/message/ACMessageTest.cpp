@@ -111,7 +111,9 @@ TEST(ACMessageDefaults, ThumbnailRequestCountsAsNotSet) {
 
 // ---------------------------------------------------------------------------
 // Layout: the media collection module reads messages through the same
-// declaration, so the fields must stay in this order.
+// declaration, so the fields must stay in this order. These lists name the fields
+// on purpose: they check the declaration itself, where the tests that compare two
+// records go through the record's JSON form (fakes/RecordText.h).
 
 using Offset = std::pair<const char*, std::uintptr_t>;
 

@@ -420,7 +420,7 @@ TEST_F(ExitTest, WithAPanelOneAppExitEventAsksIt) {
 
   ASSERT_EQ(mEvents.size(), 1u);
   EXPECT_EQ(mEvents[0].name, kHost + "AppExit");
-  Parsed parsed(mEvents[0].payload);
+  ParsedDocument parsed(mEvents[0].payload);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why();
   EXPECT_EQ(ChildNames(parsed.Root()), (std::vector<std::string>{"browserID", "msgID", "taskID"}));
   EXPECT_EQ(Attribute(Child(parsed.Root(), "browserID"), "ID"), kBrowser);

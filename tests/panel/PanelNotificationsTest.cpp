@@ -10,6 +10,7 @@
 #include "AC/ACMessageEncoder.h"
 #include "PanelTestSupport.h"
 #include "Relay/PathUtils.h"
+#include "fakes/FreshGuids.h"
 #include "kiln/XMLEscaping.h"
 
 namespace {
@@ -418,7 +419,7 @@ class NotifyTableTest : public NotificationTest, public testing::WithParamInterf
 
 TEST_P(NotifyTableTest, SendsItsEventWithHeaderFieldsAndForm) {
   const NotifyCase& c = GetParam();
-  const std::vector<Guid> fresh = FreshGuids(6);
+  const std::vector<Guid> fresh = fakes::FreshGuids(6);
   c.call(Notifier(), mSamples);
 
   if (c.event.empty()) {
@@ -460,7 +461,7 @@ TEST_P(NotifyTableTest, SendsItsEventWithHeaderFieldsAndForm) {
   EXPECT_EQ(decoded->msgID, msg);
   EXPECT_EQ(U8(decoded->browserID), kBrowserNow);
   EXPECT_EQ(decoded->result, expected.result);
-  EXPECT_TRUE(Parsed(mEvents[0].payload).Ok()) << Parsed(mEvents[0].payload).Why();
+  EXPECT_TRUE(ParsedDocument(mEvents[0].payload).Ok()) << ParsedDocument(mEvents[0].payload).Why();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOperations, NotifyTableTest, testing::ValuesIn(Cases()),
@@ -527,11 +528,11 @@ TEST_F(NotificationTest, TheBrowserIdentityIsReadAtEachCall) {
   Notifier().NotifySaveAssets(kTask, kMsg, mSamples.infos);
 
   ASSERT_EQ(mEvents.size(), 3u);
-  Parsed none(mEvents[0].payload);
+  ParsedDocument none(mEvents[0].payload);
   ASSERT_TRUE(none.Ok());
   EXPECT_EQ(ChildNames(none.Root()), (std::vector<std::string>{"msgID", "taskID"}));
-  EXPECT_EQ(Attribute(Child(Parsed(mEvents[1].payload).Root(), "browserID"), "ID"), "first");
-  EXPECT_EQ(Attribute(Child(Parsed(mEvents[2].payload).Root(), "browserID"), "ID"), "second");
+  EXPECT_EQ(Attribute(Child(ParsedDocument(mEvents[1].payload).Root(), "browserID"), "ID"), "first");
+  EXPECT_EQ(Attribute(Child(ParsedDocument(mEvents[2].payload).Root(), "browserID"), "ID"), "second");
 }
 
 // Every payload is UTF-8: a path outside ASCII arrives as its UTF-8 bytes, not as
@@ -585,7 +586,7 @@ TEST_F(NotificationTest, ARoughCutFileWithADeclarationArrivesWellFormed) {
   Notifier().NotifyReadRoughCutFromDiskFinished(kTask, kMsg, 0, U16(file.string()), mSamples.roughCut, mSamples.clips,
                                                 kTaskItem);
   ASSERT_EQ(mEvents.size(), 1u);
-  Parsed parsed(mEvents[0].payload);
+  ParsedDocument parsed(mEvents[0].payload);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << mEvents[0].payload;
   const auto* info = Child(Child(parsed.Root(), "assetMediaInfoList"), "assetMediaInfo");
   EXPECT_EQ(TextContent(Child(info, "fileContent")), content);
@@ -597,7 +598,7 @@ TEST_F(NotificationTest, AReadWithoutAPacketReportsAnEmptyOne) {
   Notifier().NotifyReadXMPFromDiskFinished(kTask, kMsg, kFailure, u"clips/a.mxf", kInfo, Timing(), DK::XMPPacket(), u"",
                                            u"", kTaskItem);
   ASSERT_EQ(mEvents.size(), 1u);
-  Parsed parsed(mEvents[0].payload);
+  ParsedDocument parsed(mEvents[0].payload);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why();
   const auto* info = Child(Child(parsed.Root(), "assetMediaInfoList"), "assetMediaInfo");
   EXPECT_EQ(Attribute(Child(info, "filePath"), "path"), "clips/a.mxf");
@@ -621,7 +622,7 @@ TEST_F(NotificationTest, TheTwoFormsCarryThePacketDifferently) {
   EXPECT_NE(unescaped.find("<customMetadata>Take &amp; &lt;notes&gt;</customMetadata>"), std::string::npos)
       << unescaped;
 
-  Parsed parsed(unescaped);
+  ParsedDocument parsed(unescaped);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why();
   const auto* info = Child(Child(parsed.Root(), "assetMediaInfoList"), "assetMediaInfo");
   EXPECT_EQ(TextContent(Child(Child(info, "fileMetadata"), "xmp")), *mSamples.xmp);

@@ -397,7 +397,7 @@ TEST_F(RequestTest, RegisterBrowserSetsTheIdentityThenAnswersWithTheHost) {
   EXPECT_EQ(PanexManager::GetBrowserID(), browser);
   EXPECT_EQ(order, (std::vector<std::string>{"identity " + browser, "event " + kHost + "RegisterBrowserStatus"}));
   ASSERT_EQ(mEvents.size(), 1u);
-  Parsed answer(mEvents[0].payload);
+  ParsedDocument answer(mEvents[0].payload);
   ASSERT_TRUE(answer.Ok()) << answer.Why();
   EXPECT_EQ(ChildNames(answer.Root()), (std::vector<std::string>{"browserID", "msgID", "taskID", "result", "host"}));
   EXPECT_EQ(Attribute(Child(answer.Root(), "browserID"), "ID"), browser);
@@ -424,7 +424,7 @@ TEST_F(RequestTest, OpenIngestDialogAnswersOkAfterTheDispatcherCall) {
 
   EXPECT_EQ(order, (std::vector<std::string>{"OpenIngestDialog(" + kIds + ")", kHost + "OpenIngestDialogStatus"}));
   ASSERT_EQ(mEvents.size(), 1u);
-  Parsed answer(mEvents[0].payload);
+  ParsedDocument answer(mEvents[0].payload);
   ASSERT_TRUE(answer.Ok()) << answer.Why();
   EXPECT_EQ(ChildNames(answer.Root()), (std::vector<std::string>{"browserID", "msgID", "taskID", "result"}));
   EXPECT_EQ(Attribute(Child(answer.Root(), "browserID"), "ID"), kBrowser);
@@ -468,7 +468,7 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   EXPECT_EQ(mCalls[0].dispatcher, "working");
   ASSERT_EQ(mEvents.size(), 1u);
   EXPECT_EQ(mEvents[0].name, kHost + "ReadXMPFromDiskStatus");
-  Parsed status(mEvents[0].payload);
+  ParsedDocument status(mEvents[0].payload);
   ASSERT_TRUE(status.Ok()) << status.Why();
   const auto* info = Child(Child(status.Root(), "assetMediaInfoList"), "assetMediaInfo");
   EXPECT_EQ(TextContent(Child(Child(info, "fileMetadata"), "xmp")), "<x:xmpmeta>from disk &amp; sidecar</x:xmpmeta>");

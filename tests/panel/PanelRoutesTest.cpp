@@ -12,6 +12,7 @@
 
 #include "PanelTestSupport.h"
 #include "Relay/PathUtils.h"
+#include "fakes/FreshGuids.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ class RouteTest : public RoutesTest, public testing::WithParamInterface<Route> {
 
 TEST_P(RouteTest, ReachesItsOperationWithTheDecodedFields) {
   const Route& route = GetParam();
-  const std::vector<Guid> fresh = FreshGuids(2);
+  const std::vector<Guid> fresh = fakes::FreshGuids(2);
   Send(route.name, Request(route.body));
 
   EXPECT_EQ(DescribedCalls(), route.calls(fresh));
@@ -236,7 +237,7 @@ TEST_P(RouteTest, IsDeliveredOnlyWhileTheListenersAreRegistered) {
   EXPECT_FALSE(PanexManager::DeliverPanelEvent(U16(route.name), Request(route.body)));
   PanexManager::PostAddConduitListenerEvent();
   Deliver();
-  const std::vector<Guid> fresh = FreshGuids(2);
+  const std::vector<Guid> fresh = fakes::FreshGuids(2);
   EXPECT_TRUE(PanexManager::DeliverPanelEvent(U16(route.name), Request(route.body)));
   Deliver();
   EXPECT_EQ(DescribedCalls(), route.calls(fresh));

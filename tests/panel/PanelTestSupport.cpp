@@ -287,12 +287,6 @@ std::string Describe(const SHD::DispatcherCall& call) {
 }
 
 void PanelTest::SetUp() {
-  Relay::StationUtils::ResetForTesting();
-  DK::QVProject::GetInstance()->ResetForTesting();
-  PanexManager::ResetForTesting();
-  VK::ResetMessageBoxesForTesting();
-  Relay::RegistryKey::ResetForTesting();
-  kiln::filesupport::Dir::ResetForTesting();
   PanexManager::SetEventSink([this](const std::string& name, const std::string& payload) {
     mEvents.push_back({name, payload});
   });
@@ -313,15 +307,7 @@ void PanelTest::TearDown() {
   mConnector = {};
   mIdle = {};
   AC::Terminate();
-  SHD::SetDispatcherCallObserver({});
-  kiln::utility::Guid::SeedUniqueSequence(std::nullopt);
-  DK::QVUtilities::SetNeedEnableMediaCollection(true);
-  DK::QVProject::GetInstance()->ResetForTesting();
-  PanexManager::ResetForTesting();
-  VK::ResetMessageBoxesForTesting();
-  Relay::RegistryKey::ResetForTesting();
-  kiln::filesupport::Dir::ResetForTesting();
-  Relay::StationUtils::ResetForTesting();
+  // mPlatform resets the stand-ins when the fixture goes.
 }
 
 void PanelTest::Send(const std::string& name, const String& data) {
@@ -348,14 +334,6 @@ std::vector<SentEvent> PanelTest::EventsNamed(const std::string& name) const {
     if (event.name == name) events.push_back(event);
   }
   return events;
-}
-
-std::vector<Guid> PanelTest::FreshGuids(std::size_t n) {
-  Guid::SeedUniqueSequence(kSeed);
-  std::vector<Guid> guids;
-  for (std::size_t i = 0; i < n; ++i) guids.push_back(Guid::CreateUnique());
-  Guid::SeedUniqueSequence(kSeed);
-  return guids;
 }
 
 }  // namespace paneltest

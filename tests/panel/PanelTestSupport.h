@@ -30,6 +30,8 @@
 #include "Relay/Station.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
 #include "ViewKit/MessageBox.h"
+#include "fakes/ParsedDocument.h"
+#include "fakes/PlatformScope.h"
 #include "kiln/Directories.h"
 #include "kiln/Guid.h"
 #include "kiln/UTFConversion.h"
@@ -38,6 +40,7 @@ namespace paneltest {
 
 using namespace paneltest::names;
 
+using fakes::ParsedDocument;
 using kiln::utility::Guid;
 using String = kiln::UTF16String;
 
@@ -87,22 +90,6 @@ inline std::optional<AC::ACMessage> Decode(const String& text) {
   if (!AC::ACMessageDecoder::DecodeXMLString(text, message)) return std::nullopt;
   return message;
 }
-
-// A document parsed with Xerces under the host's parsing rules; the parser owns it.
-class Parsed {
- public:
-  explicit Parsed(const String& text) { mOk = DK::XMLUtilities::GetDOMDocument(mParser, text, &mDocument, &mWhy); }
-  explicit Parsed(const std::string& utf8) : Parsed(U16(utf8)) {}
-  bool Ok() const { return mOk; }
-  const std::string& Why() const { return mWhy; }
-  xercesc::DOMElement* Root() const { return mDocument ? mDocument->getDocumentElement() : nullptr; }
-
- private:
-  DK::HardenedDOMParser mParser;
-  xercesc::DOMDocument* mDocument = nullptr;
-  std::string mWhy;
-  bool mOk = false;
-};
 
 // A document parsed as a browser's parser reads a notification: from its UTF-8
 // bytes, with namespaces, without a DTD; any error, namespace errors included,
@@ -176,12 +163,10 @@ struct SentEvent {
   std::string payload;
 };
 
-// Resets every process-wide stand-in the connector touches, builds the connector
+// Resets every process-wide stand-in (fakes/PlatformScope.h), builds the connector
 // through the component model against the idle dispatcher, and records what it does.
 class PanelTest : public testing::Test {
  protected:
-  static constexpr std::uint64_t kSeed = 20240611;
-
   void SetUp() override;
   void TearDown() override;
 
@@ -199,13 +184,11 @@ class PanelTest : public testing::Test {
   // The events of one name.
   std::vector<SentEvent> EventsNamed(const std::string& name) const;
 
-  // The first n GUIDs that CreateUnique gives after seeding; the sequence is seeded
-  // again so that the code under test draws the same ones.
-  static std::vector<Guid> FreshGuids(std::size_t n);
-
   AC::GlintLibraryConnector& Connector() { return *mConnector; }
   DK::IAssetLibraryNotifier& Notifier() { return *mConnector; }
 
+  // First, so that the stand-ins are reset before the rest is built and after it is gone.
+  fakes::PlatformScope mPlatform;
   Relay::InterfaceRef<SHD::IShelfDispatcher> mIdle;
   Relay::InterfaceRef<AC::GlintLibraryConnector> mConnector;
   std::vector<SentEvent> mEvents;

@@ -122,7 +122,7 @@ class WellFormedRecordTest : public testing::TestWithParam<Record> {};
 TEST_P(WellFormedRecordTest, TheUnescapedFormIsTheWholeTextUnescaped) {
   const String plain = Plain(GetParam().make());
   const String whole = WholeTextUnescaped(plain);
-  Parsed parsed(whole);
+  ParsedDocument parsed(whole);
   ASSERT_TRUE(parsed.Ok()) << "the record is meant to unescape well-formed: " << parsed.Why();
   EXPECT_EQ(U8(AC::UnescapeForPanel(plain)), U8(whole));
 }
@@ -151,7 +151,7 @@ AC::ACMessage EverywhereRecord(const String& value) {
   return m;
 }
 
-std::string XmpText(const Parsed& parsed) {
+std::string XmpText(const ParsedDocument& parsed) {
   const auto* info = Child(Child(parsed.Root(), "assetMediaInfoList"), "assetMediaInfo");
   return TextContent(Child(Child(info, "fileMetadata"), "xmp"));
 }
@@ -162,7 +162,7 @@ TEST_P(HostileValueTest, StaysWellFormedAndReadsBackExactly) {
   const String& value = GetParam().value;
   const String plain = Plain(EverywhereRecord(value));
   const String unescaped = AC::UnescapeForPanel(plain);
-  Parsed parsed(unescaped);
+  ParsedDocument parsed(unescaped);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(unescaped);
 
   // The packet is read as the panel reads it: the element's whole text.
@@ -225,7 +225,7 @@ TEST(UnescapeForPanel, ARoughCutFileWithADeclarationStaysText) {
   AC::ACMessage m = Header();
   m.assetMediaInfoList = {MediaInfo(u"cuts/b.rcut", "<x:xmpmeta/>", u"", content)};
   const String unescaped = AC::UnescapeForPanel(Plain(m));
-  Parsed parsed(unescaped);
+  ParsedDocument parsed(unescaped);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(unescaped);
   const auto* info = Child(Child(parsed.Root(), "assetMediaInfoList"), "assetMediaInfo");
   EXPECT_EQ(TextContent(Child(info, "fileContent")), U8(content));
@@ -264,7 +264,7 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
     m.errorInfo = u"<" + name + u"/>";
     const String out = AC::UnescapeForPanel(Plain(m));
     EXPECT_EQ(U8(out), U8(WholeTextUnescaped(Plain(m))));
-    EXPECT_TRUE(Parsed(out).Ok()) << U8(out);
+    EXPECT_TRUE(ParsedDocument(out).Ok()) << U8(out);
   }
 }
 
@@ -278,7 +278,7 @@ TEST(UnescapeForPanel, ReferencesToAllowedCharactersAreUnescapedLikeTheWholeText
     const String plain = Plain(m);
     const String out = AC::UnescapeForPanel(plain);
     EXPECT_EQ(U8(out), U8(WholeTextUnescaped(plain)));
-    EXPECT_TRUE(Parsed(out).Ok()) << U8(out);
+    EXPECT_TRUE(ParsedDocument(out).Ok()) << U8(out);
   }
 }
 
@@ -307,7 +307,7 @@ TEST(UnescapeForPanel, RandomHostileRecordsStayWellFormed) {
     m.assetMediaInfoList = {MediaInfo(values[3], U8(values[4]), values[5], values[6], values[7])};
     m.assetItemList = {Item(values[1], values[0], values[5])};
     const String out = AC::UnescapeForPanel(Plain(m));
-    Parsed parsed(out);
+    ParsedDocument parsed(out);
     ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(out);
     ASSERT_EQ(XmpText(parsed), U8(values[4]));
   }
@@ -342,7 +342,7 @@ TEST(UnescapeForPanel, RandomRecordsThatUnescapeWellFormedAreUnescapedWhole) {
     m.assetItemList = {Item(value(attribute), value(content), value(content))};
     const String plain = Plain(m);
     const String whole = WholeTextUnescaped(plain);
-    Parsed parsed(whole);
+    ParsedDocument parsed(whole);
     ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(whole);
     ASSERT_EQ(U8(AC::UnescapeForPanel(plain)), U8(whole));
   }
@@ -355,7 +355,7 @@ TEST(UnescapeForPanel, WellFormedMarkupInAFieldIsUnescapedLikeTheWholeText) {
   m.errorInfo = u"<b>bold</b> &amp; <?pi x?><!-- c --><![CDATA[<]]>";
   const String plain = Plain(m);
   EXPECT_EQ(U8(AC::UnescapeForPanel(plain)), U8(WholeTextUnescaped(plain)));
-  EXPECT_TRUE(Parsed(AC::UnescapeForPanel(plain)).Ok());
+  EXPECT_TRUE(ParsedDocument(AC::UnescapeForPanel(plain)).Ok());
 }
 
 // Text that is not a document the encoder wrote comes back as it was given.
@@ -381,7 +381,7 @@ TEST(InitInfoDocument, PlainValuesStandAsTheyAre) {
 TEST(InitInfoDocument, ReservedCharactersAreEscapedInEveryValue) {
   const String hostile = u"a\"b'c&d<e>f&amp;";
   const String document = AC::BuildInitInfoDocument(hostile, hostile, hostile, hostile);
-  Parsed parsed(document);
+  ParsedDocument parsed(document);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why();
   EXPECT_EQ(ChildNames(parsed.Root()), (std::vector<std::string>{"Id", "preferences", "application", "java"}));
   EXPECT_EQ(TextContent(Child(parsed.Root(), "Id")), U8(hostile));
@@ -424,7 +424,7 @@ TEST_P(InitInfoValueTest, ReadsBackInEveryPlace) {
   ASSERT_EQ(read.why, "") << U8(document);
   EXPECT_EQ(read.values, std::vector<std::string>(4, U8(v.readBack))) << U8(document);
   // The host's own parser reads it alike.
-  Parsed host(document);
+  ParsedDocument host(document);
   ASSERT_TRUE(host.Ok()) << host.Why();
   EXPECT_EQ(TextContent(Child(host.Root(), "Id")), U8(v.readBack));
   EXPECT_EQ(Attribute(Child(host.Root(), "java"), "homePath"), U8(v.readBack));

@@ -23,6 +23,7 @@
 #include "Relay/Component.h"
 #include "Relay/Station.h"
 #include "Relay/StringUtils.h"
+#include "StandIns/StandIns.h"
 #include "fakes/RecordingNotifier.h"
 
 namespace {
@@ -182,9 +183,7 @@ class DispatcherFiles : public testing::Test {
   void TearDown() override {
     dispatcher.reset();
     Relay::StationUtils::DeliverPostedMessages();
-    Relay::StationUtils::ResetForTesting();
-    DK::QVProject::GetInstance()->ResetForTesting();
-    SHD::SetProjectFolder({});
+    StandIns::ResetAllForTesting();
     notifier.reset();
     std::error_code ignored;
     fs::remove_all(sandbox.top, ignored);

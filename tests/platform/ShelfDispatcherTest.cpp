@@ -12,6 +12,7 @@
 #include "Relay/Component.h"
 #include "Relay/Station.h"
 #include "Relay/StringUtils.h"
+#include "StandIns/StandIns.h"
 #include "fakes/RecordingNotifier.h"
 
 namespace {
@@ -275,13 +276,11 @@ class ShelfDispatcher : public testing::Test {
   }
 
   void TearDown() override {
-    SHD::SetDispatcherCallObserver({});
-    SHD::SetProjectFolder({});
     working.reset();
     idle.reset();
     calls.clear();
     Relay::StationUtils::DeliverPostedMessages();
-    Relay::StationUtils::ResetForTesting();
+    StandIns::ResetAllForTesting();
     if (notifier) {
       EXPECT_EQ(notifier->StrongCount(), 1) << "a dispatcher kept its notifier";
       notifier.reset();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Relay/Station.h"
+#include "fakes/PlatformScope.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<Entry> Entries() {
 
 class UIThreadCheckTest : public testing::Test {
  protected:
-  void TearDown() override { Relay::StationUtils::ResetForTesting(); }
+  fakes::PlatformScope mPlatform;
 };
 
 using UIThreadCheckDeathTest = UIThreadCheckTest;

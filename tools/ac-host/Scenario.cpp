@@ -20,6 +20,7 @@
 #include "Relay/RegistryKey.h"
 #include "Relay/Station.h"
 #include "Relay/StringUtils.h"
+#include "StandIns/StandIns.h"
 #include "ViewKit/MessageBox.h"
 #include "kiln/Directories.h"
 #include "kiln/UTFConversion.h"
@@ -150,15 +151,9 @@ class Player {
   void Finish() {
     if (mInitialized) AC::Terminate();
     mInitialized = false;
-    Relay::StationUtils::SetPostObserver({});
-    SHD::SetDispatcherCallObserver({});
-    DK::QVProject::GetInstance()->ResetForTesting();
-    Relay::StationUtils::ResetForTesting();
-    PanexManager::ResetForTesting();
-    VK::ResetMessageBoxesForTesting();
-    Relay::RegistryKey::ResetForTesting();
-    kiln::filesupport::Dir::ResetForTesting();
-    DK::QVUtilities::SetNeedEnableMediaCollection(true);
+    // Every stand-in as a fresh process has it, the GUID sequence and the file
+    // times included, so that a session served after this one starts clean.
+    StandIns::ResetAllForTesting();
   }
 
   // Returns what the action did (see ActionPlayer::Play).
@@ -399,33 +394,21 @@ int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options,
     }
   }
   player.Finish();
-  if (options.seed) {
-    kiln::utility::Guid::SeedUniqueSequence(std::nullopt);
-    DK::QVLibrarySupport::SetFixedFileTime(std::nullopt);
-  }
   return status;
 }
 
 
 struct ActionPlayer::Session {
-  Session(const ScenarioOptions& options, Trace& trace)
-      : directory(options.workDirectory), seeded(options.seed.has_value()), player(trace) {
-    if (seeded) {
+  Session(const ScenarioOptions& options, Trace& trace) : directory(options.workDirectory), player(trace) {
+    if (options.seed) {
       kiln::utility::Guid::SeedUniqueSequence(*options.seed);
       DK::QVLibrarySupport::SetFixedFileTime(u"2000-01-01T00:00:00Z");
     }
     player.Start();
   }
-  ~Session() {
-    player.Finish();
-    if (seeded) {
-      kiln::utility::Guid::SeedUniqueSequence(std::nullopt);
-      DK::QVLibrarySupport::SetFixedFileTime(std::nullopt);
-    }
-  }
+  ~Session() { player.Finish(); }
 
   WorkDirectory directory;
-  bool seeded;
   Player player;
 };
 
