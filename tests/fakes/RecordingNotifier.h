@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Deck/IAssetLibraryNotifier.h"
+#include "Deck/NotifierOperations.h"
 #include "Relay/Component.h"
 
 namespace fakes {
@@ -33,7 +34,9 @@ class RecordingNotifier : public Relay::ComponentImpl<DK::IAssetLibraryNotifier>
   std::vector<std::string> Operations() const;
   void Clear() { mRecords.clear(); }
 
-  DK_ASSET_LIBRARY_NOTIFIER_OPERATIONS(DK_OVERRIDE_NOTIFIER_OPERATION)
+#define FAKES_OVERRIDE_NOTIFIER_OPERATION(Name, Parameters, Arguments) void Name Parameters override;
+  DK_ASSET_LIBRARY_NOTIFIER_OPERATIONS(FAKES_OVERRIDE_NOTIFIER_OPERATION)
+#undef FAKES_OVERRIDE_NOTIFIER_OPERATION
 
  private:
   Record& Add(const char* operation);
