@@ -14,6 +14,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "AC/ACExport.h"
+#include "AC/CustomMetadataInfo.h"
 #include "Deck/AssetModel.h"
 #include "Deck/HostRecords.h"
 #include "kiln/Guid.h"
@@ -45,32 +46,12 @@ AC_EXPORT extern const kiln::UTF16String kDropFrame;                      // "Dr
 AC_EXPORT extern const kiln::UTF16String kVideoFrameRate;                 // "VideoFrameRate"
 AC_EXPORT extern const kiln::UTF16String kMediaStart;                     // "MediaStart"
 
-// Sorted by code unit, without duplicates.
-using UTF16StringSet = std::set<kiln::UTF16String>;
-
 // Not set while clipPath is empty and startTime is invalid.
 struct ThumbnailRequest {
   kiln::utility::Guid assetID;
   kiln::UTF16String clipPath;
   kiln::UTF16String thumbPath;
   kilnmedia::TickTime startTime = kilnmedia::kTime_Invalid;
-};
-
-struct MinimumMetadataInfo {
-  DK::NamespaceMetadataList namespaces;
-  UTF16StringSet keywords;
-  bool storeEmptyInfo = false;
-
-  // storeEmptyInfo does not count.
-  bool IsEmpty() const { return namespaces.empty() && keywords.empty(); }
-};
-
-struct CustomMetadataInfo {
-  // Carried between the host and the dispatcher; has no XML form.
-  UTF16StringSet stringSet;
-  MinimumMetadataInfo minimumMetadata;
-
-  bool IsEmpty() const { return minimumMetadata.IsEmpty() && stringSet.empty(); }
 };
 
 struct EventInfo {

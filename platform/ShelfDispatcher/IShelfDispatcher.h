@@ -10,11 +10,13 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "AC/ACMessage.h"
+#include "AC/CustomMetadataInfo.h"
 #include "Deck/AssetModel.h"
 #include "Deck/HostRecords.h"
 #include "Deck/IAssetLibraryNotifier.h"
 #include "Relay/RelayUnknown.h"
+#include "kiln/Guid.h"
+#include "kiln/KilnString.h"
 
 namespace SHD {
 

@@ -15,10 +15,13 @@
 #include <variant>
 #include <vector>
 
-#include "AC/ACMessage.h"
+#include "AC/CustomMetadataInfo.h"
 #include "PlatformExport.h"
 #include "Relay/RelayUnknown.h"
 #include "ShelfDispatcher/IShelfDispatcher.h"
+#include "kiln/Guid.h"
+#include "kiln/KilnString.h"
+#include "kilnmedia/TickTime.h"
 
 namespace SHD {
 

@@ -7,14 +7,23 @@
 //   ... Relay::StationUtils::DeliverPostedMessages();
 //   EXPECT_EQ(notifier->Operations(), std::vector<std::string>{"NotifyIngestFinished"});
 //
+// Every operation is recorded alike, so the overrides come from the operation list
+// (Deck/NotifierOperations.h): each passes its arguments, with their names, to
+// RecordCall, which keeps the ones a Record has a field for. A subclass may override
+// an operation to keep more and call the recording one.
+//
 // Used on one thread only.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Deck/IAssetLibraryNotifier.h"
+#include "Deck/NotifierOperations.h"
 #include "Relay/Component.h"
 
 namespace fakes {
@@ -33,9 +42,39 @@ class RecordingNotifier : public Relay::ComponentImpl<DK::IAssetLibraryNotifier>
   std::vector<std::string> Operations() const;
   void Clear() { mRecords.clear(); }
 
-  DK_ASSET_LIBRARY_NOTIFIER_OPERATIONS(DK_OVERRIDE_NOTIFIER_OPERATION)
+#define FAKES_UNPARENTHESIZED(...) __VA_ARGS__
+#define FAKES_RECORD_NOTIFIER_OPERATION(Name, Parameters, Arguments) \
+  void Name Parameters override { RecordCall(#Name, #Arguments, FAKES_UNPARENTHESIZED Arguments); }
+  DK_ASSET_LIBRARY_NOTIFIER_OPERATIONS(FAKES_RECORD_NOTIFIER_OPERATION)
+#undef FAKES_RECORD_NOTIFIER_OPERATION
+#undef FAKES_UNPARENTHESIZED
 
  private:
+  // names is the argument list as written, "(taskID, msgID, result)": the i-th name
+  // belongs to the i-th value.
+  template <class... Values>
+  void RecordCall(const char* operation, std::string_view names, const Values&... values) {
+    Record& record = Add(operation);
+    const std::vector<std::string_view> split = SplitNames(names);
+    std::size_t i = 0;
+    (Keep(record, split.at(i++), values), ...);
+  }
+
+  // The fields a Record has, by parameter name and type; any other argument is
+  // left out.
+  template <class T>
+  static void Keep(Record& record, std::string_view name, const T& value) {
+    if constexpr (std::is_same_v<T, Guid>) {
+      if (name == "taskID") record.taskID = value;
+      if (name == "msgID") record.msgID = value;
+    } else if constexpr (std::is_same_v<T, DK::GuidList>) {
+      if (name == "taskIDs") record.taskIDs = value;
+    } else if constexpr (std::is_same_v<T, Status>) {
+      if (name == "result") record.status = value;
+    }
+  }
+
+  static std::vector<std::string_view> SplitNames(std::string_view names);
   Record& Add(const char* operation);
 
   std::vector<Record> mRecords;
