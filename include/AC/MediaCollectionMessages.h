@@ -25,6 +25,7 @@ class ACStationMessage : public Relay::MessageImpl<T> {
 
 // The notifications the plug-in posts, then the requests it recognises, in its
 // order of matching. X(name) for each class name.
+// clang-format off
 #define AC_MC_NOTIFICATION_CLASSES(X)                                                                            \
   X(IngestStartedMessage) X(IngestFinishedMessage) X(IngestCancelledMessage) X(ImportItemsReadyMessage)        \
   X(ImportXMPFinishedMessage) X(RequestThumbnaiFinishedMessage) X(OpenLoggingClipFinishedMessage)              \
@@ -46,6 +47,7 @@ class ACStationMessage : public Relay::MessageImpl<T> {
   X(ExportAssetsMessage) X(UpdateXMPWithCustomDataMessage) X(SaveAssetStatusMessage)                           \
   X(RegisterMonitorXMPMessage) X(UnregisterMonitorXMPMessage) X(RefreshXMPMessage) X(AssetNodeRenamedMessage)  \
   X(SendUnassociatedMetadataMessage) X(ApplyUnassociatedMetadataMessage)
+// clang-format on
 
 #define AC_DECLARE_STATION_MESSAGE(Name)                               \
   class Name final : public ACStationMessage<Name> {                   \

@@ -33,6 +33,8 @@ class IShelfDispatcher : public RelayUnknown {
     return sIID;
   }
 
+  // The slot numbers line up in a column of their own.
+  // clang-format off
   virtual Status SetNotifier(DK::IAssetLibraryNotifier* notifier) = 0;                                    // 4
   virtual Status ReservedSlot5() = 0;                                                                     // 5
   virtual Status ImportXMP(const Guid& taskID, const Guid& msgID, const String& path,
@@ -81,6 +83,7 @@ class IShelfDispatcher : public RelayUnknown {
   virtual Status ApplyUnassociatedMetadata(const Guid& taskID, const Guid& msgID,
                                            const DK::UnassociatedMetadataList& metadata,
                                            std::int32_t value) = 0;                                       // 34
+  // clang-format on
 };
 
 }  // namespace SHD

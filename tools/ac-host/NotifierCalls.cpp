@@ -47,6 +47,8 @@ Operation Bind(void (N::*fn)(P...), std::array<const char*, sizeof...(P)> names)
 }
 
 const std::vector<std::pair<std::string, Operation>>& Operations() {
+  // One operation a row, however long.
+  // clang-format off
   static const std::vector<std::pair<std::string, Operation>> sOperations = {
       {"NotifyIngestStarted", Bind(&N::NotifyIngestStarted, {"taskID"})},
       {"NotifyIngestFinished", Bind(&N::NotifyIngestFinished, {"taskID"})},
@@ -93,6 +95,7 @@ const std::vector<std::pair<std::string, Operation>>& Operations() {
       {"NotifyUpdateXMPWithCustomDataFinished",
        Bind(&N::NotifyUpdateXMPWithCustomDataFinished, {"taskID", "msgID", "result", "mediaInfos"})},
   };
+  // clang-format on
   return sOperations;
 }
 
