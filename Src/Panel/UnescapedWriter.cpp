@@ -63,12 +63,14 @@ class Writer {
 
   // The value of a text node.
   void TextValue(View value) {
-    if (!CheckValue(value, false)) return Markup(value);  // written as the host writes it: nothing to unescape
+    // The packet first: it is most of a notification's bytes, and its markers hold
+    // "<", so it is never written as it stands; it is checked as it is written.
     const bool packet = mParentTag == Tag::kFileMetadata && mLastTag == Tag::kXmp;
     if (packet && value.size() >= kCDataOpen.size() + kCDataClose.size() && value.starts_with(kCDataOpen) &&
         value.ends_with(kCDataClose)) {
       return Packet(value.substr(kCDataOpen.size(), value.size() - kCDataOpen.size() - kCDataClose.size()));
     }
+    if (!CheckValue(value, false)) return Markup(value);  // written as the host writes it: nothing to unescape
     if (IsWellFormedContent(value)) {
       WithCarriageReturns(value);
     } else {
@@ -129,14 +131,22 @@ class Writer {
         default:
           break;
       }
-      if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) Refuse("character " + CodeUnitText(c) + " cannot be carried");
-      if (c >= 0xD800 && c <= 0xDFFF) {
-        const bool pairs = c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF;
-        if (!pairs) Refuse("unpaired surrogate " + CodeUnitText(c));
-        ++i;
-      }
+      CheckCharacter(value, i);
     }
     return escapes;
+  }
+
+  // Refuses text[i] when XML cannot carry it; steps over the second half of a
+  // surrogate pair. Tab, line feed and carriage return pass.
+  static void CheckCharacter(View text, std::size_t& i) {
+    const char16_t c = text[i];
+    if (c == u'\t' || c == u'\n' || c == u'\r') return;
+    if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) Refuse("character " + CodeUnitText(c) + " cannot be carried");
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      const bool pairs = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      if (!pairs) Refuse("unpaired surrogate " + CodeUnitText(c));
+      ++i;
+    }
   }
 
   // The plain form of a value that cannot stand unescaped: the host writer's escapes.
@@ -192,20 +202,26 @@ class Writer {
   // they are: "]]>" closes the section and opens the next, and a carriage return
   // leaves the section as a reference. So the sections and references read back
   // as the whole packet, whatever it holds.
+  // The characters are checked in the same walk, the packet being the one value
+  // long enough for a second walk to show.
   void Packet(View inner) {
     Markup(kCDataOpen);
     std::size_t written = 0;
-    for (std::size_t at = 0; (at = kiln::FindEither(inner, at, u'\r', u']')) != View::npos;) {
-      if (inner[at] == u'\r') {
+    for (std::size_t at = 0; at < inner.size(); ++at) {
+      const char16_t c = inner[at];
+      if (c >= 0x20 && c < 0xD800 && c != u']') continue;  // the common case
+      if (c == u'\r') {
         Markup(inner.substr(written, at - written));
         Markup(kCDataCarriageReturn);
-        written = ++at;
-      } else if (inner.substr(at, kCDataClose.size()) == kCDataClose) {
+        written = at + 1;
+      } else if (c == u']') {
+        if (inner.substr(at, kCDataClose.size()) != kCDataClose) continue;
         Markup(inner.substr(written, at + 2 - written));
         Markup(u"]]><![CDATA[>");
-        written = at += kCDataClose.size();
+        written = at + kCDataClose.size();
+        at = written - 1;
       } else {
-        ++at;
+        CheckCharacter(inner, at);
       }
     }
     Markup(inner.substr(written));
