@@ -5,6 +5,8 @@
 // would not read back, as that writer escapes it. Deciding that per value, on the
 // value itself, is what lets the document be written once, to UTF-8, instead of
 // being written, read again and converted.
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,11 +52,38 @@ std::string CodeUnitText(char16_t c) {
 // the two-pass form found it in the plain text.
 enum class Tag { kOther, kFileMetadata, kXmp };
 
+// Whether the four code units at text are all ASCII from space up, none of them
+// "]": what a packet mostly holds, and what needs neither a check nor a split.
+bool FourPlainASCII(const char16_t* text) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+  constexpr std::uint64_t kBit7 = kOnes * 0x80;
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  if (word & (kOnes * 0xFF80)) return false;                   // one at 0x80 or above
+  if (((word + kOnes * 0x60) & kBit7) != kBit7) return false;  // one below 0x20
+  const std::uint64_t bracket = word ^ (kOnes * u']');         // a zero unit where "]" was
+  return ((bracket - kOnes) & ~bracket & (kOnes * 0x8000)) == 0;
+}
+
 class Writer {
  public:
   std::string& Text() { return mOut; }
 
-  void Markup(View text) { kiln::utility::AppendUTF16to8(text, mOut); }
+  // Text that stands as it is, converted to UTF-8 as it is appended. Nearly all of
+  // it (markup, names, most values) is ASCII, narrowed here in place; the first
+  // other character hands the rest to the full conversion.
+  void Markup(View text) {
+    const std::size_t at = mOut.size();
+    mOut.resize(at + text.size());
+    char* out = mOut.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] >= 0x80) {
+        mOut.resize(at + i);
+        return kiln::utility::AppendUTF16to8(text.substr(i), mOut);
+      }
+      out[i] = static_cast<char>(text[i]);
+    }
+  }
 
   void Tagged(Tag tag) {
     mParentTag = mLastTag;
@@ -203,11 +232,13 @@ class Writer {
   // leaves the section as a reference. So the sections and references read back
   // as the whole packet, whatever it holds.
   // The characters are checked in the same walk, the packet being the one value
-  // long enough for a second walk to show.
+  // long enough for a second walk to show; runs of plain ASCII go four at a time.
   void Packet(View inner) {
     Markup(kCDataOpen);
     std::size_t written = 0;
     for (std::size_t at = 0; at < inner.size(); ++at) {
+      while (at + 4 <= inner.size() && FourPlainASCII(inner.data() + at)) at += 4;
+      if (at == inner.size()) break;
       const char16_t c = inner[at];
       if (c >= 0x20 && c < 0xD800 && c != u']') continue;  // the common case
       if (c == u'\r') {
@@ -235,7 +266,7 @@ class Writer {
 };
 
 // Writes the start tag up to its end ('>' or "/>"), which the caller writes.
-void WriteStartTag(const DOMNode* element, Writer& out) {
+void WriteStartTag(const DOMNode* element, bool hasChildren, Writer& out) {
   const View name = ViewOf(element->getNodeName());
   out.Markup(u"<");
   out.Markup(name);
@@ -250,7 +281,7 @@ void WriteStartTag(const DOMNode* element, Writer& out) {
     out.Markup(u"\"");
   }
   Tag tag = Tag::kOther;
-  if (count == 0 && element->getFirstChild()) {
+  if (count == 0 && hasChildren) {
     if (name == u"fileMetadata") tag = Tag::kFileMetadata;
     if (name == u"xmp") tag = Tag::kXmp;
   }
@@ -264,8 +295,9 @@ void WriteSubtree(const DOMNode* root, Writer& out) {
   const DOMNode* node = root;
   for (;;) {
     if (node->getNodeType() == DOMNode::ELEMENT_NODE) {
-      WriteStartTag(node, out);
-      if (const DOMNode* child = node->getFirstChild()) {
+      const DOMNode* child = node->getFirstChild();
+      WriteStartTag(node, child != nullptr, out);
+      if (child) {
         out.Markup(u">");
         node = child;
         continue;
