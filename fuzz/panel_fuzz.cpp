@@ -24,7 +24,10 @@
 // that does not parse, the no-runtime warning shown twice, an unescaped
 // notification of text XML can carry that is not sent, that a parser with
 // namespaces (as in every browser) refuses, or whose packet or metadata does not
-// read back exactly.
+// read back exactly; and an unescaped form from the connector's one-pass writer
+// that differs by a byte from the two-pass reference (tests/panel/UnescapeOracle),
+// or that refuses a record otherwise, for the payload's text in every field of a
+// record (characters XML refuses included) and for the payload read as a request.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +41,7 @@
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
@@ -45,6 +49,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "AC/ACMessageDecoder.h"
+#include "AC/ACMessageEncoder.h"
 #include "AC/AssetConnector.h"
 #include "Deck/AssetModel.h"
 #include "Deck/Project.h"
@@ -53,6 +58,7 @@
 #include "PanelEventNames.h"
 #include "PanexManager/PanexManager.h"
 #include "Relay/Station.h"
+#include "UnescapeOracle.h"
 #include "ViewKit/MessageBox.h"
 #include "kiln/UTFConversion.h"
 
@@ -210,6 +216,67 @@ void CheckUnescaped(const Sent& sent, const DK::AssetMediaInfoList& infos) {
   }
 }
 
+// What one writer of the unescaped form made of a record: the payload, or why it
+// refused the record.
+struct Written {
+  std::string payload;
+  std::string refused;
+  bool operator==(const Written&) const = default;
+};
+
+template <class Write>
+Written WriteUnescaped(Write write) {
+  try {
+    return {write(), {}};
+  } catch (const std::exception& e) {
+    return {{}, std::string("refused: ") + e.what()};
+  } catch (const xercesc::DOMException&) {
+    return {{}, "refused by the DOM"};
+  }
+}
+
+// The connector's one-pass unescaped form against the two-pass reference on the
+// same record: the same bytes, or the same refusal.
+void CheckOnePass(const AC::ACMessage& record, const std::string& name) {
+  const Written one = WriteUnescaped([&] { return AC::EncodeUnescapedForPanel(record, AC::kNotificationRoot); });
+  const Written two = WriteUnescaped([&] {
+    return paneltest::UnescapeForPanelAsUTF8(AC::ACMessageEncoder::EncoderACMessage(record, AC::kNotificationRoot));
+  });
+  if (!(one == two)) {
+    Finding(
+        "one-pass unescaped form differs from the two-pass form",
+        name + "\none-pass: " + one.refused + "\n" + one.payload + "\ntwo-pass: " + two.refused + "\n" + two.payload);
+  }
+}
+
+// A record with the text in every field the encoder writes. A text that is no XML
+// name fails the whole record as a property's name, so it names one only in a
+// record of its own (named true).
+AC::ACMessage Everywhere(const kiln::UTF16String& value, const kiln::utility::Guid& id, bool named) {
+  AC::ACMessage m;
+  if (named) {
+    m.customMetadata.minimumMetadata.namespaces = {boost::shared_ptr<DK::NamespaceMetadata>(
+        new DK::NamespaceMetadata{u"urn:a", u"a", {{value, value}, {u"xmp", value}, {u"fileMetadata", value}}})};
+    return m;
+  }
+  m.Set(id, id, value);
+  m.assetMediaInfoList = {DK::AssetMediaInfo::Create(DK::kAssetMediaType_RoughCut, id, value,
+                                                     DK::XMPPacket(new std::string(kiln::utility::UTF16to8(value))),
+                                                     value, value, value, value, value, value, value, false)};
+  m.assetItemList = {boost::shared_ptr<DK::AssetItem>(
+      new DK::AssetItem(DK::kAssetMediaType_MasterClip, value, id, {}, id, value, value,
+                        kilnmedia::TickTime::TicksToTime(0), kilnmedia::TickTime::TicksToTime(1), {}, {}, value))};
+  m.filePath = m.errorInfo = m.fileContent = m.result = m.host = value;
+  m.ingestItemList = {boost::shared_ptr<DK::IngestItem>(new DK::IngestItem{value, value})};
+  m.fileList = m.commandList = {value};
+  m.thumbnailRequest = {id, value, value, kilnmedia::TickTime::TicksToTime(2)};
+  m.actionResultList = {boost::shared_ptr<DK::ActionResult>(new DK::ActionResult{id, value, 0, value, value, value})};
+  m.customMetadata.minimumMetadata.namespaces = {
+      boost::shared_ptr<DK::NamespaceMetadata>(new DK::NamespaceMetadata{value, value, {{u"title", value}}})};
+  m.customMetadata.minimumMetadata.keywords = {value};
+  return m;
+}
+
 // Element children of the parsed document's root, or -1 when it does not parse.
 int RootChildren(const std::string& payload) {
   DK::HardenedDOMParser parser;
@@ -317,6 +384,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (sSent.size() != expected.size()) Finding("unescaped notifications missing or extra", name);
+  CheckOnePass(Everywhere(payload, task, false), name);
+  CheckOnePass(Everywhere(payload, task, true), name);
+  CheckOnePass(request, name);
   for (std::size_t i = 0; i < sSent.size(); ++i) {
     if (sSent[i].name != expected[i].first) Finding("unexpected event " + sSent[i].name, sSent[i].payload);
     if (kiln::utility::UTF16to8(kiln::utility::UTF8to16(sSent[i].payload)) != sSent[i].payload) {

@@ -1,5 +1,7 @@
 #include "AC/ACMessageEncoder.h"
 
+#include "Codec/ACMessageDocument.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -259,7 +261,7 @@ void WriteMessageScalars(const Context& context, const ACMessage& message, DOMEl
 
 }  // namespace
 
-kiln::UTF16String EncoderACMessage(const ACMessage& message, const kiln::UTF16String& rootName) {
+DK::DOMDocumentPtr BuildDocument(const ACMessage& message, const kiln::UTF16String& rootName) {
   const Context context{u"f" + Int64ToText(kWriterFramesPerSecond), BoolToText(true), BoolToText(false)};
   DK::DOMDocumentPtr document = DK::XMLUtilities::CreateDomDocument();
   DOMElement* root = document->createElement(rootName.c_str());
@@ -276,8 +278,11 @@ kiln::UTF16String EncoderACMessage(const ACMessage& message, const kiln::UTF16St
   WriteCommandList(message.commandList, root);
   WriteCustomMetadata(context, message.customMetadata, root);
   WriteMessageScalars(context, message, root);
+  return document;
+}
 
-  return DK::XMLUtilities::ConvertDomToXMLString(document.get());
+kiln::UTF16String EncoderACMessage(const ACMessage& message, const kiln::UTF16String& rootName) {
+  return DK::XMLUtilities::ConvertDomToXMLString(BuildDocument(message, rootName).get());
 }
 
 }  // namespace AC::ACMessageEncoder

@@ -96,10 +96,13 @@ const String kRegisterBrowserHost = u"TSSL";
 enum class Form { kPlain, kUnescaped };
 
 void Dispatch(const EventName& event, const ACMessage& message, Form form) {
-  const String text = ACMessageEncoder::EncoderACMessage(message, kNotificationRoot);
+  // The unescaped form is written from the encoder's document in one pass, not by
+  // reading the plain text again.
   PanexManager::DispatchApplicationEvent(
       kiln::utility::UTF16to8(event.name),
-      form == Form::kUnescaped ? UnescapeForPanelAsUTF8(text) : kiln::utility::UTF16to8(text));
+      form == Form::kUnescaped
+          ? EncodeUnescapedForPanel(message, kNotificationRoot)
+          : kiln::utility::UTF16to8(ACMessageEncoder::EncoderACMessage(message, kNotificationRoot)));
 }
 
 String CurrentBrowserID() { return kiln::utility::UTF8to16(PanexManager::GetBrowserID()); }

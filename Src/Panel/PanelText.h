@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "AC/ACMessage.h"
 #include "kiln/KilnString.h"
 
 namespace AC {
@@ -20,20 +21,22 @@ kiln::UTF16String BuildInitInfoDocument(const kiln::UTF16String& extensionID, co
 // request, or empty when either is missing (or the closing tag comes first).
 kiln::UTF16String FindExtensionID(const kiln::UTF16String& requestData);
 
-// The unescaped form of a serialised notification, for the panel: every text and
-// attribute value passed once more through DecodeReservedCharacters, as unescaping
-// the whole text would do, so that the XMP packet (written between CDATA markers)
-// arrives as a real CDATA section and escaped metadata arrives escaped once. Where
-// unescaping a value would break the document for a parser with namespaces (a path
-// or name holding "&", "<" or a quote, markup with a prefix it does not declare, a
-// carriage return inside a CDATA section or comment of its own), that value keeps
-// its plain form. The packet is split over CDATA sections at each "]]>" and leaves
-// them at each carriage return, written as a reference, so that it arrives whole.
-// So the result is the whole-text unescaping wherever that is well-formed and
-// reads back, and well-formed with and without namespaces for any field content.
-// `plain` must be a document as the message encoder writes it.
-kiln::UTF16String UnescapeForPanel(const kiln::UTF16String& plain);
-// The same, as the UTF-8 bytes the panel is sent.
-std::string UnescapeForPanelAsUTF8(const kiln::UTF16String& plain);
+// A notification in the unescaped form the panel is sent, as UTF-8: the message
+// encoder's document (EncoderACMessage(message, rootName)) with every text and
+// attribute value unescaped once more, as unescaping the whole text would do, so
+// that the XMP packet (written between CDATA markers) arrives as a real CDATA
+// section and escaped metadata arrives escaped once. Where unescaping a value
+// would break the document for a parser with namespaces (a path or name holding
+// "&", "<" or a quote, markup with a prefix it does not declare, a carriage return
+// inside a CDATA section or comment of its own), that value keeps its plain form.
+// The packet is split over CDATA sections at each "]]>" and leaves them at each
+// carriage return, written as a reference, so that it arrives whole. So the result
+// is the whole-text unescaping wherever that is well-formed and reads back, and
+// well-formed with and without namespaces for any field content.
+//
+// Written in the same pass that writes the document, not by reading the plain
+// text again; the tests hold the two-pass form it must equal byte for byte. Throws
+// as EncoderACMessage does.
+std::string EncodeUnescapedForPanel(const ACMessage& message, const kiln::UTF16String& rootName);
 
 }  // namespace AC

@@ -11,6 +11,7 @@
 #include "AC/ACMessageEncoder.h"
 #include "Panel/PanelText.h"
 #include "PanelTestSupport.h"
+#include "UnescapeOracle.h"
 
 namespace {
 
@@ -49,8 +50,11 @@ AC::ACMessage Everywhere(const String& value) {
   return m;
 }
 
+// What the connector sends, which must be the two-pass reference's bytes as well.
 std::string Unescaped(const AC::ACMessage& m) {
-  return AC::UnescapeForPanelAsUTF8(AC::ACMessageEncoder::EncoderACMessage(m, AC::kNotificationRoot));
+  const std::string sent = AC::EncodeUnescapedForPanel(m, AC::kNotificationRoot);
+  EXPECT_EQ(sent, UnescapeForPanelAsUTF8(AC::ACMessageEncoder::EncoderACMessage(m, AC::kNotificationRoot)));
+  return sent;
 }
 
 // The nodes the value parses into on its own, where it stands as markup. A carriage

@@ -1,7 +1,8 @@
 // The texts the panel connector writes itself: the unescaped form of a
 // notification (the same as unescaping the whole text wherever that is well-formed,
 // well-formed and faithful for any field content otherwise), the start-up document
-// and the extension identifier's extraction.
+// and the extension identifier's extraction. Every record here is written by the
+// connector's one-pass writer and checked against the two-pass reference as well.
 #include <functional>
 #include <random>
 #include <string>
@@ -13,6 +14,8 @@
 #include "AC/ACMessageEncoder.h"
 #include "Panel/PanelText.h"
 #include "PanelTestSupport.h"
+#include "UnescapeOracle.h"
+#include "kiln/UTFConversion.h"
 #include "kiln/XMLEscaping.h"
 
 namespace {
@@ -21,6 +24,13 @@ using namespace paneltest;
 
 String Plain(const AC::ACMessage& message) {
   return AC::ACMessageEncoder::EncoderACMessage(message, AC::kNotificationRoot);
+}
+// The unescaped form the connector sends for the record, as UTF-16 for the checks
+// below; it must be the two-pass reference's, byte for byte.
+String Unescaped(const AC::ACMessage& message) {
+  const std::string sent = AC::EncodeUnescapedForPanel(message, AC::kNotificationRoot);
+  EXPECT_EQ(sent, UnescapeForPanelAsUTF8(Plain(message)));
+  return kiln::utility::UTF8to16(sent);
 }
 String WholeTextUnescaped(const String& plain) {
   String unescaped;
@@ -120,11 +130,11 @@ std::vector<Record> WellFormedRecords() {
 class WellFormedRecordTest : public testing::TestWithParam<Record> {};
 
 TEST_P(WellFormedRecordTest, TheUnescapedFormIsTheWholeTextUnescaped) {
-  const String plain = Plain(GetParam().make());
-  const String whole = WholeTextUnescaped(plain);
+  const AC::ACMessage m = GetParam().make();
+  const String whole = WholeTextUnescaped(Plain(m));
   ParsedDocument parsed(whole);
   ASSERT_TRUE(parsed.Ok()) << "the record is meant to unescape well-formed: " << parsed.Why();
-  EXPECT_EQ(U8(AC::UnescapeForPanel(plain)), U8(whole));
+  EXPECT_EQ(U8(Unescaped(m)), U8(whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, WellFormedRecordTest, testing::ValuesIn(WellFormedRecords()),
@@ -160,8 +170,7 @@ class HostileValueTest : public testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileValueTest, StaysWellFormedAndReadsBackExactly) {
   const String& value = GetParam().value;
-  const String plain = Plain(EverywhereRecord(value));
-  const String unescaped = AC::UnescapeForPanel(plain);
+  const String unescaped = Unescaped(EverywhereRecord(value));
   ParsedDocument parsed(unescaped);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(unescaped);
 
@@ -224,7 +233,7 @@ TEST(UnescapeForPanel, ARoughCutFileWithADeclarationStaysText) {
   const String content = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<roughCut><clip name=\"a\"/></roughCut>";
   AC::ACMessage m = Header();
   m.assetMediaInfoList = {MediaInfo(u"cuts/b.rcut", "<x:xmpmeta/>", u"", content)};
-  const String unescaped = AC::UnescapeForPanel(Plain(m));
+  const String unescaped = Unescaped(m);
   ParsedDocument parsed(unescaped);
   ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(unescaped);
   const auto* info = Child(Child(parsed.Root(), "assetMediaInfoList"), "assetMediaInfo");
@@ -251,7 +260,7 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
       String escaped;
       kiln::xml::utils::EncodeReservedCharacters(u"<" + name + u"/>", escaped);
       const String plain = u"<hostNotification><errorInfo>" + escaped + u"</errorInfo></hostNotification>";
-      const String out = AC::UnescapeForPanel(plain);
+      const String out = UnescapeForPanel(plain);
       const String expected = valid ? WholeTextUnescaped(plain) : plain;
       ASSERT_EQ(U8(out), U8(expected)) << "U+" << std::hex << static_cast<unsigned>(c) << (first ? " first" : "");
       ++checked;
@@ -262,7 +271,7 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
   for (const String& name : {String(u"\u0660"), String(u"a\u00b7"), String(u"\U00010000"), String(u"a\U000EFFFF")}) {
     AC::ACMessage m = Header();
     m.errorInfo = u"<" + name + u"/>";
-    const String out = AC::UnescapeForPanel(Plain(m));
+    const String out = Unescaped(m);
     EXPECT_EQ(U8(out), U8(WholeTextUnescaped(Plain(m))));
     EXPECT_TRUE(ParsedDocument(out).Ok()) << U8(out);
   }
@@ -276,7 +285,7 @@ TEST(UnescapeForPanel, ReferencesToAllowedCharactersAreUnescapedLikeTheWholeText
     m.errorInfo = value;
     m.filePath = value;
     const String plain = Plain(m);
-    const String out = AC::UnescapeForPanel(plain);
+    const String out = Unescaped(m);
     EXPECT_EQ(U8(out), U8(WholeTextUnescaped(plain)));
     EXPECT_TRUE(ParsedDocument(out).Ok()) << U8(out);
   }
@@ -306,7 +315,7 @@ TEST(UnescapeForPanel, RandomHostileRecordsStayWellFormed) {
     m.fileList = {values[2]};
     m.assetMediaInfoList = {MediaInfo(values[3], U8(values[4]), values[5], values[6], values[7])};
     m.assetItemList = {Item(values[1], values[0], values[5])};
-    const String out = AC::UnescapeForPanel(Plain(m));
+    const String out = Unescaped(m);
     ParsedDocument parsed(out);
     ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(out);
     ASSERT_EQ(XmpText(parsed), U8(values[4]));
@@ -344,7 +353,7 @@ TEST(UnescapeForPanel, RandomRecordsThatUnescapeWellFormedAreUnescapedWhole) {
     const String whole = WholeTextUnescaped(plain);
     ParsedDocument parsed(whole);
     ASSERT_TRUE(parsed.Ok()) << parsed.Why() << "\n" << U8(whole);
-    ASSERT_EQ(U8(AC::UnescapeForPanel(plain)), U8(whole));
+    ASSERT_EQ(U8(Unescaped(m)), U8(whole));
   }
 }
 
@@ -354,15 +363,15 @@ TEST(UnescapeForPanel, WellFormedMarkupInAFieldIsUnescapedLikeTheWholeText) {
   AC::ACMessage m = Header();
   m.errorInfo = u"<b>bold</b> &amp; <?pi x?><!-- c --><![CDATA[<]]>";
   const String plain = Plain(m);
-  EXPECT_EQ(U8(AC::UnescapeForPanel(plain)), U8(WholeTextUnescaped(plain)));
-  EXPECT_TRUE(ParsedDocument(AC::UnescapeForPanel(plain)).Ok());
+  EXPECT_EQ(U8(Unescaped(m)), U8(WholeTextUnescaped(plain)));
+  EXPECT_TRUE(ParsedDocument(Unescaped(m)).Ok());
 }
 
 // Text that is not a document the encoder wrote comes back as it was given.
 TEST(UnescapeForPanel, TextThatIsNoEncoderDocumentIsReturnedUnchanged) {
   for (const String& text :
        {String(u""), String(u"no markup &amp; at all"), String(u"<a"), String(u"<a b=\"unclosed>x</a>")}) {
-    const String out = AC::UnescapeForPanel(text);
+    const String out = UnescapeForPanel(text);
     EXPECT_TRUE(out == text || out == WholeTextUnescaped(text)) << U8(text) << " -> " << U8(out);
   }
 }

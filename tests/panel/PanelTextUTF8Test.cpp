@@ -1,8 +1,8 @@
-// The unescaped form sent to the panel is built straight into UTF-8; it must be the
-// UTF-8 of the UTF-16 unescaped form for every document, the fallbacks included.
+// The two-pass reference of the unescaped form builds UTF-8 as it goes; it must be
+// the UTF-8 of its UTF-16 form for every document, the fallbacks included.
 #include <gtest/gtest.h>
 
-#include "Panel/PanelText.h"
+#include "UnescapeOracle.h"
 #include "kiln/UTFConversion.h"
 
 namespace {
@@ -11,7 +11,7 @@ class UnescapeAsUTF8 : public testing::TestWithParam<const char16_t*> {};
 
 TEST_P(UnescapeAsUTF8, IsTheUTF8OfTheUnescapedForm) {
   const kiln::UTF16String plain = GetParam();
-  EXPECT_EQ(AC::UnescapeForPanelAsUTF8(plain), kiln::utility::UTF16to8(AC::UnescapeForPanel(plain)));
+  EXPECT_EQ(paneltest::UnescapeForPanelAsUTF8(plain), kiln::utility::UTF16to8(paneltest::UnescapeForPanel(plain)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
