@@ -40,10 +40,10 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "BenchMain.h"
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
 #include "AC/ACMessageLimits.h"
+#include "BenchMain.h"
 #include "Deck/XMLUtilities.h"
 #include "Relay/StringUtils.h"
 #include "kiln/UTFConversion.h"

@@ -1,7 +1,6 @@
 // The media-collection connector's two paths, beside copying the same record twice.
 #include <benchmark/benchmark.h>
 
-
 #include "AC/MediaCollectionMessages.h"
 #include "Common/ConnectorComponent.h"
 #include "MediaCollection/MediaCollectionConnector.h"
@@ -19,9 +18,9 @@ AC::ACMessage MakeRecord() {
   for (int i = 0; i < kRecords; ++i) {
     message.assetMediaInfoList.push_back(DK::AssetMediaInfo::CreateMasterClipMediaInfo(
         Guid::CreateUnique(), u"/media/clip.mxf", u"clip", DK::XMPPacket(new std::string(1500, 'x')), {}, {}, {}));
-    message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(
-        DK::kAssetMediaType_MasterClip, u"/media/clip.mxf", Guid::CreateUnique(), {}, {}, u"clip", {},
-        kilnmedia::TickTime::TicksToTime(0), kilnmedia::TickTime::TicksToTime(100), {}, {}, {})));
+    message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(
+        new DK::AssetItem(DK::kAssetMediaType_MasterClip, u"/media/clip.mxf", Guid::CreateUnique(), {}, {}, u"clip", {},
+                          kilnmedia::TickTime::TicksToTime(0), kilnmedia::TickTime::TicksToTime(100), {}, {}, {})));
   }
   return message;
 }

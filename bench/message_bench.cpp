@@ -15,9 +15,9 @@ AC::ACMessage MakeMessage() {
   AC::ACMessage message;
   message.Set(kiln::utility::Guid::CreateUnique(), kiln::utility::Guid::CreateUnique(), u"MediaCollection");
   for (int i = 0; i < kRecords; ++i) {
-    message.assetMediaInfoList.push_back(DK::AssetMediaInfo::CreateMasterClipMediaInfo(
-        kiln::utility::Guid::CreateUnique(), u"/media/clip.mxf", u"clip", DK::XMPPacket(new std::string(1500, 'x')),
-        {}, {}, {}));
+    message.assetMediaInfoList.push_back(
+        DK::AssetMediaInfo::CreateMasterClipMediaInfo(kiln::utility::Guid::CreateUnique(), u"/media/clip.mxf", u"clip",
+                                                      DK::XMPPacket(new std::string(1500, 'x')), {}, {}, {}));
     message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(
         DK::kAssetMediaType_MasterClip, u"/media/clip.mxf", kiln::utility::Guid::CreateUnique(), {}, {}, u"clip", {},
         kilnmedia::TickTime::TicksToTime(0), kilnmedia::TickTime::TicksToTime(100), {}, {}, {})));

@@ -13,12 +13,12 @@
 
 #include <chrono>
 
-#include "BenchMain.h"
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
+#include "BenchMain.h"
 #include "Deck/Project.h"
-#include "PanexManager/PanexManager.h"
 #include "Panel/GlintLibraryConnector.h"
+#include "PanexManager/PanexManager.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
 #include "kiln/UTFConversion.h"
 
@@ -44,17 +44,17 @@ AC::ACMessage MakeRecord(int count, const std::string& xmp = OneLinePacket()) {
   message.Set(Guid::CreateUnique(), Guid::CreateUnique(), u"AssetPanel-1");
   for (int i = 0; i < count; ++i) {
     message.assetMediaInfoList.push_back(DK::AssetMediaInfo::CreateMasterClipMediaInfo(
-        Guid::CreateUnique(), u"/media/clip.mxf", u"clip", DK::XMPPacket(new std::string(xmp)), u"a &amp; b", {},
-        {}));
-    message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(
-        DK::kAssetMediaType_MasterClip, u"/media/clip.mxf", Guid::CreateUnique(), {}, {}, u"clip", {},
-        kilnmedia::TickTime::TicksToTime(0), kilnmedia::TickTime::TicksToTime(100), {}, {}, {})));
+        Guid::CreateUnique(), u"/media/clip.mxf", u"clip", DK::XMPPacket(new std::string(xmp)), u"a &amp; b", {}, {}));
+    message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(
+        new DK::AssetItem(DK::kAssetMediaType_MasterClip, u"/media/clip.mxf", Guid::CreateUnique(), {}, {}, u"clip", {},
+                          kilnmedia::TickTime::TicksToTime(0), kilnmedia::TickTime::TicksToTime(100), {}, {}, {})));
   }
   return message;
 }
 
 struct Panel {
-  Panel() : dispatcher(SHD::CreateIdleShelfDispatcher()), connector(Relay::CreateComponent<AC::GlintLibraryConnector>()) {
+  Panel()
+      : dispatcher(SHD::CreateIdleShelfDispatcher()), connector(Relay::CreateComponent<AC::GlintLibraryConnector>()) {
     connector->SetDispatcher(dispatcher.get());
     PanexManager::SetBrowserID("AssetPanel-1");
     PanexManager::SetEventSink([this](const std::string&, const std::string& payload) { sent += payload.size(); });

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole suite twice: a normal build, then a build under
+# Checks the format of the C++ sources, then builds (warnings as errors) and runs
+# the whole suite twice: a normal build, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer in its own build tree, and
 # plays a few hundred random sessions through its ac-host (tools/soak); then
 # builds the libFuzzer harnesses of the codec and the browser-panel connector with
@@ -31,13 +32,15 @@ fi
 echo "== the panel kit's pinned development packages"
 (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund)
 
+echo "== format of the C++ sources"
+bash "$root/tools/check-format.sh"
 echo "== normal build"
-run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAC_WERROR=ON
 echo "== a host project that embeds the tree"
 bash "$root/tools/check-embed.sh"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DAC_SANITIZE=ON -DAC_BUILD_BENCHMARKS=OFF
+  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DAC_SANITIZE=ON -DAC_BUILD_BENCHMARKS=OFF -DAC_WERROR=ON
 echo "== soak of random sessions (the sanitizer build's ac-host)"
 python3 "$root/tools/soak/test_checker.py"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -46,7 +49,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 echo "== libFuzzer harnesses (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 fuzz_runs=${AC_FUZZ_RUNS:-20000}
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DAC_BUILD_FUZZERS=ON -DAC_SANITIZE=ON -DAC_BUILD_TESTS=OFF -DAC_BUILD_BENCHMARKS=OFF >/dev/null
+  -DAC_BUILD_FUZZERS=ON -DAC_SANITIZE=ON -DAC_BUILD_TESTS=OFF -DAC_BUILD_BENCHMARKS=OFF -DAC_WERROR=ON >/dev/null
 cmake --build "$root/build/fuzz" -j "$jobs" --target decode_fuzzer roundtrip_fuzzer conversions_fuzzer panel_fuzzer
 for harness in decode_fuzzer roundtrip_fuzzer conversions_fuzzer panel_fuzzer; do
   # New inputs go to a scratch folder, so the seed corpus in the tree stays as it is.

@@ -53,7 +53,8 @@ const Route kRoutes[] = {
     // The first file of fileList, under a new media-info id; the panel also resets
     // its read-from-disk flag, which the media collection does not have.
     On<ImportXMPMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
-      if (const auto* path = FirstPath(m.fileList)) d.ImportXMP(m.taskID, m.msgID, *path, Guid::CreateUnique(), m.taskItemID);
+      if (const auto* path = FirstPath(m.fileList))
+        d.ImportXMP(m.taskID, m.msgID, *path, Guid::CreateUnique(), m.taskItemID);
     }),
     On<FinishImportFileMessage>(forward::FinishImportFile),
     On<RequestThumbnailMessage>(forward::RequestThumbnail),
@@ -96,8 +97,10 @@ const Route kRoutes[] = {
     On<LibraryUnloadResponseMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) {
       d.LibraryUnloadResponse(m.result == kACMessage_ResultOK ? kStatus_Success : kStatus_Failure);
     }),
-    On<TriggerSaveAssetsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.TriggerSaveAssets(m.taskID, m.msgID, m.assetItemList); }),
-    On<CloseAssetsMessage>([](SHD::IShelfDispatcher& d, const ACMessage& m) { d.CloseAssets(m.taskID, m.msgID, m.assetItemList); }),
+    On<TriggerSaveAssetsMessage>(
+        [](SHD::IShelfDispatcher& d, const ACMessage& m) { d.TriggerSaveAssets(m.taskID, m.msgID, m.assetItemList); }),
+    On<CloseAssetsMessage>(
+        [](SHD::IShelfDispatcher& d, const ACMessage& m) { d.CloseAssets(m.taskID, m.msgID, m.assetItemList); }),
     On<ExportAssetsMessage>(forward::ExportAssets),
     On<UpdateXMPWithCustomDataMessage>(forward::UpdateXMPWithCustomData),
     On<SaveAssetStatusMessage>(forward::SaveAssetStatus),
@@ -182,7 +185,9 @@ void MediaCollectionConnector::RegisterMessageMediaInfos(const ACMessage& reques
 
 void MediaCollectionConnector::NotifyIngestStarted(const Guid& taskID) { Post<IngestStartedMessage>(taskID, taskID); }
 void MediaCollectionConnector::NotifyIngestFinished(const Guid& taskID) { Post<IngestFinishedMessage>(taskID, taskID); }
-void MediaCollectionConnector::NotifyIngestCancelled(const Guid& taskID) { Post<IngestCancelledMessage>(taskID, taskID); }
+void MediaCollectionConnector::NotifyIngestCancelled(const Guid& taskID) {
+  Post<IngestCancelledMessage>(taskID, taskID);
+}
 void MediaCollectionConnector::NotifyIngestPaused(const DK::GuidList&) {}
 void MediaCollectionConnector::NotifyIngestResumed(const DK::GuidList&) {}
 
@@ -303,8 +308,8 @@ void MediaCollectionConnector::NotifyCloseAssetsFinished(const Guid& taskID, con
                                                          const String& errorText) {
   Post<CloseAssetsFinishedMessage>(taskID, msgID, fill::Result(result), fill::ErrorInfo(errorText));
 }
-void MediaCollectionConnector::NotifyAssetDirtyStateChanged(const Guid& taskID, const Guid& msgID,
-                                                            const ItemPtr& item, bool dirty) {
+void MediaCollectionConnector::NotifyAssetDirtyStateChanged(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
+                                                            bool dirty) {
   Post<AssetDirtyStateChangedNotificationMessage>(taskID, msgID, fill::OneItem(item), fill::Dirty(dirty));
 }
 void MediaCollectionConnector::NotifyAppExit(const Guid& taskID, const Guid& msgID) {
@@ -319,8 +324,7 @@ void MediaCollectionConnector::NotifyExportFinished(const Guid& taskID, const Gu
 }
 
 void MediaCollectionConnector::NotifyReadRoughCutFromDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
-                                                                  const String& roughCutPath,
-                                                                  const Guid& roughCutGUID,
+                                                                  const String& roughCutPath, const Guid& roughCutGUID,
                                                                   const DK::RoughCutClipList& clips,
                                                                   const Guid& taskItemID) {
   Post<ImportXMPFinishedMessage>(taskID, msgID, fill::TaskItem(taskItemID), [&](ACMessage& m) {
@@ -333,15 +337,15 @@ void MediaCollectionConnector::NotifyReadRoughCutFromDiskFinished(const Guid& ta
     m.assetMediaInfoList.push_back(
         DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, {}, {}, {}, {}));
     m.result = kACMessage_ResultOK;
-    boost::shared_ptr<DK::AssetItem> roughCut(new DK::AssetItem(
-        DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID, name, {},
-        kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
+    boost::shared_ptr<DK::AssetItem> roughCut(
+        new DK::AssetItem(DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID, name,
+                          {}, kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
     DK::AssetItemList subItems;
     for (const DK::RoughCutClipRecord& clip : clips.clips) {
       const Guid clipGUID(clip.clipGuidText);
-      subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, clipGUID,
-                                              roughCutGUID, Guid::CreateUnique(), clip.clipName, {}, clip.inPoint,
-                                              clip.duration, clipGUID, Guid(), {}));
+      subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, clipGUID, roughCutGUID,
+                                              Guid::CreateUnique(), clip.clipName, {}, clip.inPoint, clip.duration,
+                                              clipGUID, Guid(), {}));
     }
     roughCut->SetSubAssetItemList(subItems);
     m.assetItemList.push_back(roughCut);

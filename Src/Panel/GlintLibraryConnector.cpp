@@ -7,8 +7,8 @@
 #include "Common/MessageFill.h"
 #include "Common/RequestForwarders.h"
 #include "Deck/Project.h"
-#include "PanexManager/PanexManager.h"
 #include "Panel/PanelText.h"
+#include "PanexManager/PanexManager.h"
 #include "Relay/PathUtils.h"
 #include "Relay/Station.h"
 #include "kiln/Contract.h"
@@ -382,11 +382,10 @@ void GlintLibraryConnector::NotifyImportItemsReady(const Guid& taskID, const Gui
                                                    const DK::IngestItemList& items,
                                                    const AC::CustomMetadataInfo& customMetadata) {
   if (items.empty()) return;
-  Notify(kIngestItemsReady, Form::kPlain, taskID, Guid::CreateUnique(), fill::TaskItem(taskItemID),
-         [&](ACMessage& m) {
-           m.ingestItemList = items;
-           m.customMetadata = customMetadata;
-         });
+  Notify(kIngestItemsReady, Form::kPlain, taskID, Guid::CreateUnique(), fill::TaskItem(taskItemID), [&](ACMessage& m) {
+    m.ingestItemList = items;
+    m.customMetadata = customMetadata;
+  });
 }
 
 // The media info is built and sent whatever the result; the flag set by the last
@@ -408,8 +407,8 @@ void GlintLibraryConnector::NotifyRequestThumbnailFinished(const Guid& taskID, c
                                                            const String& clipPath, const Guid& assetGUID,
                                                            const Time& startTime, const String& thumbnailPath,
                                                            const Guid& taskItemID) {
-  Notify(kRequestThumbnailStatus, Form::kPlain, taskID, msgID, fill::TaskItem(taskItemID),
-         fill::OkOrError(result >= 0), [&](ACMessage& m) {
+  Notify(kRequestThumbnailStatus, Form::kPlain, taskID, msgID, fill::TaskItem(taskItemID), fill::OkOrError(result >= 0),
+         [&](ACMessage& m) {
            m.thumbnailRequest.clipPath = clipPath;
            m.thumbnailRequest.assetID = assetGUID;
            m.thumbnailRequest.startTime = startTime;
@@ -514,23 +513,22 @@ void GlintLibraryConnector::NotifyReadRoughCutFromDiskFinished(const Guid& taskI
   const String content = DK::LoadRoughCut(roughCutPath);
   const String modified = DK::QVLibrarySupport::GetFileModifyTime(roughCutPath);
   const String created = DK::QVLibrarySupport::GetFileCreateTime(roughCutPath);
-  const auto info = DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, created,
-                                                                modified, clips.rateTimeBase, clips.rateNtsc);
-  boost::shared_ptr<DK::AssetItem> roughCut(new DK::AssetItem(
-      DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID, name, {},
-      kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
+  const auto info = DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, created, modified,
+                                                                clips.rateTimeBase, clips.rateNtsc);
+  boost::shared_ptr<DK::AssetItem> roughCut(
+      new DK::AssetItem(DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID, name, {},
+                        kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
   DK::AssetItemList subItems;
   for (const DK::RoughCutClipRecord& clip : clips.clips) {
     const Guid assetGUID = Guid::CreateUnique();
     const Guid mediaInfoGUID = Guid::CreateUnique();
-    subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, assetGUID,
-                                            roughCutGUID, mediaInfoGUID, clip.clipName, {}, clip.inPoint,
-                                            clip.duration, Guid(clip.clipGuidText), Guid(), {}));
+    subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, assetGUID, roughCutGUID,
+                                            mediaInfoGUID, clip.clipName, {}, clip.inPoint, clip.duration,
+                                            Guid(clip.clipGuidText), Guid(), {}));
   }
   roughCut->SetSubAssetItemList(subItems);
   Notify(mReadFromDiskRequest ? kReadRoughCutFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID,
-         fill::TaskItem(taskItemID), fill::OneMediaInfo(info), fill::OneItem(roughCut),
-         fill::OkOrError(result == 0));
+         fill::TaskItem(taskItemID), fill::OneMediaInfo(info), fill::OneItem(roughCut), fill::OkOrError(result == 0));
 }
 
 void GlintLibraryConnector::NotifyAssetMediaInfoState(const Guid& taskID, const Guid& msgID,
@@ -567,8 +565,7 @@ void GlintLibraryConnector::NotifyReSyncAssetFinished(const Guid& taskID, const 
                                                       const DK::ActionResultList& results) {
   Notify(kReSyncAssetStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
 }
-void GlintLibraryConnector::NotifyUpdateXMPWithCustomDataFinished(const Guid& taskID, const Guid& msgID,
-                                                                  Status result,
+void GlintLibraryConnector::NotifyUpdateXMPWithCustomDataFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                                   const DK::AssetMediaInfoList& mediaInfos) {
   Notify(kUpdateXMPWithCustomDataStatus, Form::kUnescaped, taskID, msgID, fill::MediaInfos(mediaInfos),
          fill::Result(result));

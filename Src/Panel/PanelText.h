@@ -9,7 +9,9 @@
 namespace AC {
 
 // The start-up information document:
+// clang-format off
 //   <hostNotification><Id>ID</Id><preferences directory="P"/><application directory="A"/><java homePath="J"/></hostNotification>
+// clang-format on
 // The four values are escaped (& < > " ', a carriage return anywhere, tab and line
 // feed in the attributes), so that no value can break the document or add to it and
 // a parser reads every value back exactly; values without those characters stand

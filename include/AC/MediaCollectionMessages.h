@@ -49,10 +49,10 @@ class ACStationMessage : public Relay::MessageImpl<T> {
   X(SendUnassociatedMetadataMessage) X(ApplyUnassociatedMetadataMessage)
 // clang-format on
 
-#define AC_DECLARE_STATION_MESSAGE(Name)                               \
-  class Name final : public ACStationMessage<Name> {                   \
-   public:                                                             \
-    explicit Name(const ACMessage& message) : ACStationMessage(message) {} \
+#define AC_DECLARE_STATION_MESSAGE(Name)                                         \
+  class Name final : public ACStationMessage<Name> {                             \
+   public:                                                                       \
+    explicit Name(const ACMessage& message) : ACStationMessage(message) {}       \
     explicit Name(ACMessage&& message) : ACStationMessage(std::move(message)) {} \
   };
 AC_MC_NOTIFICATION_CLASSES(AC_DECLARE_STATION_MESSAGE)

@@ -47,18 +47,17 @@ boost::shared_ptr<AssetMediaInfo> AssetMediaInfo::CreateMasterClipMediaInfo(
 
 boost::shared_ptr<AssetMediaInfo> AssetMediaInfo::CreateRoughCutMediaInfo(
     const kiln::utility::Guid& guid, const kiln::UTF16String& mediaPath, const kiln::UTF16String& fileContent,
-    const kiln::UTF16String& createTime, const kiln::UTF16String& lastModifyTime,
-    const kiln::UTF16String& rateTimeBase, const kiln::UTF16String& rateNtsc) {
+    const kiln::UTF16String& createTime, const kiln::UTF16String& lastModifyTime, const kiln::UTF16String& rateTimeBase,
+    const kiln::UTF16String& rateNtsc) {
   return Create(kAssetMediaType_RoughCut, guid, mediaPath, XMPPacket(), fileContent, {}, createTime, lastModifyTime,
                 rateTimeBase, rateNtsc, {}, false);
 }
 
 AssetItem::AssetItem(AssetMediaType type, const kiln::UTF16String& mediaPath, const kiln::utility::Guid& assetGUID,
                      const kiln::utility::Guid& parentGUID, const kiln::utility::Guid& mediaInfoGUID,
-                     const kiln::UTF16String& name, const kiln::UTF16String& assetMetadata,
-                     kilnmedia::TickTime inPoint, kilnmedia::TickTime duration,
-                     const kiln::utility::Guid& clipItemGUID, const kiln::utility::Guid& markerGUID,
-                     const kiln::UTF16String& relativePath)
+                     const kiln::UTF16String& name, const kiln::UTF16String& assetMetadata, kilnmedia::TickTime inPoint,
+                     kilnmedia::TickTime duration, const kiln::utility::Guid& clipItemGUID,
+                     const kiln::utility::Guid& markerGUID, const kiln::UTF16String& relativePath)
     : mType(type),
       mMediaPath(mediaPath),
       mAssetGUID(assetGUID),

@@ -33,15 +33,12 @@ class PLATFORM_API AssetMediaInfo {
 
   // needSavePreCheck is the initial value of the need-save pre-check; the
   // force-load flag starts not set.
-  static boost::shared_ptr<AssetMediaInfo> Create(AssetMediaType type, const kiln::utility::Guid& guid,
-                                                  const kiln::UTF16String& mediaPath, const XMPPacket& xmp,
-                                                  const kiln::UTF16String& fileContent,
-                                                  const kiln::UTF16String& customMetadata,
-                                                  const kiln::UTF16String& createTime,
-                                                  const kiln::UTF16String& lastModifyTime,
-                                                  const kiln::UTF16String& rateTimeBase,
-                                                  const kiln::UTF16String& rateNtsc,
-                                                  const kiln::UTF16String& aliasName, bool needSavePreCheck);
+  static boost::shared_ptr<AssetMediaInfo> Create(
+      AssetMediaType type, const kiln::utility::Guid& guid, const kiln::UTF16String& mediaPath, const XMPPacket& xmp,
+      const kiln::UTF16String& fileContent, const kiln::UTF16String& customMetadata,
+      const kiln::UTF16String& createTime, const kiln::UTF16String& lastModifyTime,
+      const kiln::UTF16String& rateTimeBase, const kiln::UTF16String& rateNtsc, const kiln::UTF16String& aliasName,
+      bool needSavePreCheck);
   static boost::shared_ptr<AssetMediaInfo> CreateMasterClipMediaInfo(
       const kiln::utility::Guid& guid, const kiln::UTF16String& mediaPath, const kiln::UTF16String& aliasName,
       const XMPPacket& xmp, const kiln::UTF16String& customMetadata, const kiln::UTF16String& createTime,

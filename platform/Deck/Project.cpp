@@ -40,7 +40,8 @@ IAssetLibraryNotifier* QVProject::GetAssetLibraryNotifier() const {
   return mState->notifier;
 }
 
-boost::shared_ptr<AssetMediaInfo> QVProject::RegisterAssetMediaInfo(const boost::shared_ptr<AssetMediaInfo>& mediaInfo) {
+boost::shared_ptr<AssetMediaInfo> QVProject::RegisterAssetMediaInfo(
+    const boost::shared_ptr<AssetMediaInfo>& mediaInfo) {
   std::function<void(const boost::shared_ptr<AssetMediaInfo>&)> observer;
   boost::shared_ptr<AssetMediaInfo> known = mediaInfo;
   {

@@ -9,8 +9,8 @@
 
 #include "Deck/Project.h"
 #include "Relay/Component.h"
-#include "Relay/StringUtils.h"
 #include "Relay/Station.h"
+#include "Relay/StringUtils.h"
 #include "ShelfDispatcher/WorkRoot.h"
 
 namespace SHD {
@@ -66,7 +66,8 @@ boost::shared_ptr<DK::ActionResult> Success(const boost::shared_ptr<DK::FileInfo
 }
 boost::shared_ptr<DK::ActionResult> Success(const kiln::UTF16String& path) { return Success(Guid(), path); }
 
-boost::shared_ptr<DK::ActionResult> Failure(const Guid& assetID, const kiln::UTF16String& path, const std::string& why) {
+boost::shared_ptr<DK::ActionResult> Failure(const Guid& assetID, const kiln::UTF16String& path,
+                                            const std::string& why) {
   boost::shared_ptr<DK::ActionResult> result = Success(assetID, path);
   result->resultCode = kFailure;
   result->errorMessage = Relay::MakeString(why);
@@ -153,10 +154,13 @@ const std::map<std::string, Answer>& Answers() {
        }},
       {"DeleteAssets",
        [](Notifier& n, D c, R) {
-         n.NotifyDeleteAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
+         n.NotifyDeleteAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
+                                      SuccessForEach(c.Get<Items>("items")));
        }},
       {"TriggerSaveAssets",
-       [](Notifier& n, D c, R) { n.NotifyTriggerSaveAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}); }},
+       [](Notifier& n, D c, R) {
+         n.NotifyTriggerSaveAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {});
+       }},
       {"CloseAssets",
        [](Notifier& n, D c, R) { n.NotifyCloseAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}); }},
       {"RequestThumbnail",
@@ -183,26 +187,30 @@ const std::map<std::string, Answer>& Answers() {
          const std::string why =
              root.Write(path, WorkRoot::Kind::RoughCut, WorkRoot::Existing::MustNotExist, kEmptyRoughCut);
          if (!why.empty()) {
-           n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), kFailure, Relay::MakeString(why), {}, {});
+           n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), kFailure, Relay::MakeString(why),
+                                          {}, {});
            return;
          }
          const kiln::UTF16String content = Relay::MakeString(kEmptyRoughCut);
-         n.NotifyCreateRoughCutFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}, content,
-                                        {DK::AssetMediaInfo::CreateRoughCutMediaInfo(
-                                            Guid::CreateUnique(), path, content, CreateTimeOf(root, path),
-                                            ModifyTimeOf(root, path), {}, {})});
+         n.NotifyCreateRoughCutFinished(
+             c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, {}, content,
+             {DK::AssetMediaInfo::CreateRoughCutMediaInfo(Guid::CreateUnique(), path, content, CreateTimeOf(root, path),
+                                                          ModifyTimeOf(root, path), {}, {})});
        }},
       {"AppendClips",
        [](Notifier& n, D c, R) {
-         n.NotifyAppendClipsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
+         n.NotifyAppendClipsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
+                                     SuccessForEach(c.Get<Items>("items")));
        }},
       {"SendToSplicer",
        [](Notifier& n, D c, R) {
-         n.NotifySendToSplicerFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
+         n.NotifySendToSplicerFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
+                                       SuccessForEach(c.Get<Items>("items")));
        }},
       {"SelectAssets",
        [](Notifier& n, D c, R) {
-         n.NotifySelectAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Items>("items")));
+         n.NotifySelectAssetsFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
+                                      SuccessForEach(c.Get<Items>("items")));
        }},
       {"WriteXMPToDisk",
        [](Notifier& n, D c, R root) {
@@ -230,7 +238,8 @@ const std::map<std::string, Answer>& Answers() {
        }},
       {"RefreshXMP",
        [](Notifier& n, D c, R) {
-         n.NotifyRefreshXMPFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, SuccessForEach(c.Get<Infos>("mediaInfos")));
+         n.NotifyRefreshXMPFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
+                                    SuccessForEach(c.Get<Infos>("mediaInfos")));
        }},
       {"ReSyncAssets",
        [](Notifier& n, D c, R) {
@@ -239,7 +248,8 @@ const std::map<std::string, Answer>& Answers() {
        }},
       {"UpdateXMPWithCustomData",
        [](Notifier& n, D c, R) {
-         n.NotifyUpdateXMPWithCustomDataFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0, c.Get<Infos>("mediaInfos"));
+         n.NotifyUpdateXMPWithCustomDataFinished(c.Get<Guid>("taskID"), c.Get<Guid>("msgID"), 0,
+                                                 c.Get<Infos>("mediaInfos"));
        }},
   };
   return sAnswers;
@@ -262,23 +272,37 @@ class DispatcherBase : public Relay::ComponentImpl<IShelfDispatcher> {
     mNotifier = notifier;
     return 0;
   }
-  Status ReservedSlot5() override { return Handle("ReservedSlot5", [] { return Arguments{}; }); }
+  Status ReservedSlot5() override {
+    return Handle("ReservedSlot5", [] { return Arguments{}; });
+  }
   Status ImportXMP(const Guid& taskID, const Guid& msgID, const String& path, const Guid& mediaInfoGUID,
                    const Guid& taskItemID) override {
     return Handle("ImportXMP", [&] {
-      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"path", path}, {"mediaInfoGUID", mediaInfoGUID}, {"taskItemID", taskItemID}};
+      return Arguments{{"taskID", taskID},
+                       {"msgID", msgID},
+                       {"path", path},
+                       {"mediaInfoGUID", mediaInfoGUID},
+                       {"taskItemID", taskItemID}};
     });
   }
   Status DeleteAssets(const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items, bool deleteOnDisk,
                       bool useLocalMediaFile) override {
     return Handle("DeleteAssets", [&] {
-      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"items", items}, {"deleteOnDisk", deleteOnDisk}, {"useLocalMediaFile", useLocalMediaFile}};
+      return Arguments{{"taskID", taskID},
+                       {"msgID", msgID},
+                       {"items", items},
+                       {"deleteOnDisk", deleteOnDisk},
+                       {"useLocalMediaFile", useLocalMediaFile}};
     });
   }
   Status TriggerSaveAssets(const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items) override {
-    return Handle("TriggerSaveAssets", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"items", items}}; });
+    return Handle("TriggerSaveAssets", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"items", items}};
+    });
   }
-  Status ReservedSlot9() override { return Handle("ReservedSlot9", [] { return Arguments{}; }); }
+  Status ReservedSlot9() override {
+    return Handle("ReservedSlot9", [] { return Arguments{}; });
+  }
   Status CloseAssets(const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items) override {
     return Handle("CloseAssets", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"items", items}}; });
   }
@@ -286,13 +310,15 @@ class DispatcherBase : public Relay::ComponentImpl<IShelfDispatcher> {
                           const kilnmedia::TickTime& startTime, const Guid& assetGUID,
                           const Guid& taskItemID) override {
     return Handle("RequestThumbnail", [&] {
-      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"clipPath", clipPath}, {"startTime", startTime}, {"assetGUID", assetGUID}, {"taskItemID", taskItemID}};
+      return Arguments{{"taskID", taskID},       {"msgID", msgID},         {"clipPath", clipPath},
+                       {"startTime", startTime}, {"assetGUID", assetGUID}, {"taskItemID", taskItemID}};
     });
   }
   Status FinishImportFile(const Guid& taskID, const Guid& msgID, const String& path, const Guid& taskItemID,
                           Status status, const String& errorMessage) override {
     return Handle("FinishImportFile", [&] {
-      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"path", path}, {"taskItemID", taskItemID}, {"status", status}, {"errorMessage", errorMessage}};
+      return Arguments{{"taskID", taskID},         {"msgID", msgID},   {"path", path},
+                       {"taskItemID", taskItemID}, {"status", status}, {"errorMessage", errorMessage}};
     });
   }
   Status OpenLoggingClip(const Guid& taskID, const Guid& msgID, const ItemPtr& item) override {
@@ -304,7 +330,8 @@ class DispatcherBase : public Relay::ComponentImpl<IShelfDispatcher> {
   Status CreateRoughCut(const Guid& taskID, const Guid& msgID, const String& filePath,
                         bool useLocalRoughCutFile) override {
     return Handle("CreateRoughCut", [&] {
-      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"filePath", filePath}, {"useLocalRoughCutFile", useLocalRoughCutFile}};
+      return Arguments{
+          {"taskID", taskID}, {"msgID", msgID}, {"filePath", filePath}, {"useLocalRoughCutFile", useLocalRoughCutFile}};
     });
   }
   Status AppendClips(const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items) override {
@@ -323,7 +350,9 @@ class DispatcherBase : public Relay::ComponentImpl<IShelfDispatcher> {
     return Handle("OpenIngestDialog", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}}; });
   }
   Status WriteXMPToDisk(const Guid& taskID, const Guid& msgID, const MediaInfoPtr& mediaInfo) override {
-    return Handle("WriteXMPToDisk", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"mediaInfo", mediaInfo}}; });
+    return Handle("WriteXMPToDisk", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"mediaInfo", mediaInfo}};
+    });
   }
   Status WriteRoughCutToDisk(const Guid& taskID, const Guid& msgID, const MediaInfoPtr& mediaInfo,
                              const DK::AssetItemList& items) override {
@@ -344,16 +373,24 @@ class DispatcherBase : public Relay::ComponentImpl<IShelfDispatcher> {
     });
   }
   Status RegisterMonitorXMP(const Guid& taskID, const Guid& msgID, const DK::StringList& files) override {
-    return Handle("RegisterMonitorXMP", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"files", files}}; });
+    return Handle("RegisterMonitorXMP", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"files", files}};
+    });
   }
   Status UnregisterMonitorXMP(const Guid& taskID, const Guid& msgID, const DK::StringList& files) override {
-    return Handle("UnregisterMonitorXMP", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"files", files}}; });
+    return Handle("UnregisterMonitorXMP", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"files", files}};
+    });
   }
   Status RefreshXMP(const Guid& taskID, const Guid& msgID, const DK::AssetMediaInfoList& mediaInfos) override {
-    return Handle("RefreshXMP", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"mediaInfos", mediaInfos}}; });
+    return Handle("RefreshXMP", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"mediaInfos", mediaInfos}};
+    });
   }
   Status ReSyncAssets(const Guid& taskID, const Guid& msgID, const DK::FileInfoList& fileInfos) override {
-    return Handle("ReSyncAssets", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"fileInfos", fileInfos}}; });
+    return Handle("ReSyncAssets", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"fileInfos", fileInfos}};
+    });
   }
   Status AssetNodeRenamed(const Guid& taskID, const Guid& msgID, const DK::AssetItemList& items,
                           const DK::AssetMediaInfoList& mediaInfos) override {
@@ -364,21 +401,30 @@ class DispatcherBase : public Relay::ComponentImpl<IShelfDispatcher> {
   Status UpdateXMPWithCustomData(const Guid& taskID, const Guid& msgID, const DK::AssetMediaInfoList& mediaInfos,
                                  const AC::CustomMetadataInfo& customMetadata, bool useLocalMediaFile) override {
     return Handle("UpdateXMPWithCustomData", [&] {
-      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"mediaInfos", mediaInfos}, {"customMetadata", customMetadata}, {"useLocalMediaFile", useLocalMediaFile}};
+      return Arguments{{"taskID", taskID},
+                       {"msgID", msgID},
+                       {"mediaInfos", mediaInfos},
+                       {"customMetadata", customMetadata},
+                       {"useLocalMediaFile", useLocalMediaFile}};
     });
   }
   Status SaveAssetStatus(const Guid& taskID, const Guid& msgID, const DK::ActionResultList& results) override {
-    return Handle("SaveAssetStatus", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"results", results}}; });
+    return Handle("SaveAssetStatus", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"results", results}};
+    });
   }
   Status ReportEvent(const Guid& taskID, const Guid& msgID, std::int32_t level, const String& text,
                      bool showMessage) override {
     return Handle("ReportEvent", [&] {
-      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"level", level}, {"text", text}, {"showMessage", showMessage}};
+      return Arguments{
+          {"taskID", taskID}, {"msgID", msgID}, {"level", level}, {"text", text}, {"showMessage", showMessage}};
     });
   }
   Status SendUnassociatedMetadata(const Guid& taskID, const Guid& msgID,
                                   const DK::UnassociatedMetadataList& metadata) override {
-    return Handle("SendUnassociatedMetadata", [&] { return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"metadata", metadata}}; });
+    return Handle("SendUnassociatedMetadata", [&] {
+      return Arguments{{"taskID", taskID}, {"msgID", msgID}, {"metadata", metadata}};
+    });
   }
   Status ApplyUnassociatedMetadata(const Guid& taskID, const Guid& msgID, const DK::UnassociatedMetadataList& metadata,
                                    std::int32_t value) override {
@@ -426,9 +472,7 @@ class IdleDispatcher final : public DispatcherBase {
 class ReferenceDispatcher final : public DispatcherBase, private Relay::Listener {
  public:
   ReferenceDispatcher()
-      : DispatcherBase("working"),
-        mRoot(Relay::MakeStdString(CurrentProjectFolder())),
-        mStation(NextStationName()) {
+      : DispatcherBase("working"), mRoot(Relay::MakeStdString(CurrentProjectFolder())), mStation(NextStationName()) {
     Relay::StationRegistry::RegisterStation(mStation, nullptr);
     Relay::StationUtils::AddListener(mStation, this);
   }
@@ -462,9 +506,7 @@ class ReferenceDispatcher final : public DispatcherBase, private Relay::Listener
 
 }  // namespace
 
-Relay::InterfaceRef<IShelfDispatcher> CreateShelfDispatcher() {
-  return Relay::CreateComponent<ReferenceDispatcher>();
-}
+Relay::InterfaceRef<IShelfDispatcher> CreateShelfDispatcher() { return Relay::CreateComponent<ReferenceDispatcher>(); }
 
 Relay::InterfaceRef<IShelfDispatcher> CreateIdleShelfDispatcher() { return Relay::CreateComponent<IdleDispatcher>(); }
 

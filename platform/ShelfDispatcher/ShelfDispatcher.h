@@ -25,11 +25,10 @@
 
 namespace SHD {
 
-using ArgumentValue =
-    std::variant<kiln::utility::Guid, kiln::UTF16String, bool, std::int32_t, kilnmedia::TickTime,
-                 IShelfDispatcher::ItemPtr, IShelfDispatcher::MediaInfoPtr, DK::AssetItemList, DK::AssetMediaInfoList,
-                 DK::ActionResultList, DK::FileInfoList, DK::StringList, AC::CustomMetadataInfo,
-                 DK::UnassociatedMetadataList>;
+using ArgumentValue = std::variant<kiln::utility::Guid, kiln::UTF16String, bool, std::int32_t, kilnmedia::TickTime,
+                                   IShelfDispatcher::ItemPtr, IShelfDispatcher::MediaInfoPtr, DK::AssetItemList,
+                                   DK::AssetMediaInfoList, DK::ActionResultList, DK::FileInfoList, DK::StringList,
+                                   AC::CustomMetadataInfo, DK::UnassociatedMetadataList>;
 
 struct Argument {
   const char* name;

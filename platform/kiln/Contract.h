@@ -47,8 +47,7 @@ class PLATFORM_API Error : public std::exception {
 
 // Throws Error with the message after each "^1" .. "^4" is replaced by its value.
 [[noreturn]] PLATFORM_API void ThrowError(int level, const UTF16String& message, const UTF16String& r1,
-                                          const UTF16String& r2, const UTF16String& r3,
-                                          const UTF16String& r4);
+                                          const UTF16String& r2, const UTF16String& r3, const UTF16String& r4);
 
 }  // namespace kiln::config
 

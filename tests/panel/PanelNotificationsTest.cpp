@@ -29,7 +29,8 @@ const std::string kBrowserNow = "panel-\xC3\xA9-1";
 // recognisable; the XMP packet and the metadata hold characters that the two forms
 // write differently.
 struct Samples {
-  DK::XMPPacket xmp{new std::string("<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\"><rdf:RDF a=\"1 &amp; 2\"/></x:xmpmeta>")};
+  DK::XMPPacket xmp{
+      new std::string("<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\"><rdf:RDF a=\"1 &amp; 2\"/></x:xmpmeta>")};
   DK::AssetMediaInfoList infos;
   DK::AssetItemList items;
   DK::ActionResultList results;

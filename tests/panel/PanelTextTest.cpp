@@ -70,11 +70,12 @@ std::vector<Record> WellFormedRecords() {
       {"PlainXmp",
        [] {
          AC::ACMessage m = Header();
-         m.assetMediaInfoList = {MediaInfo(
-             u"clips/a.mxf",
-             "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">"
-             "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"
-             "<?xpacket end=\"w\"?>")};
+         m.assetMediaInfoList = {
+             MediaInfo(u"clips/a.mxf",
+                       "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+                       "xmlns:x=\"urn:example:xmp-meta/\">"
+                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"
+                       "<?xpacket end=\"w\"?>")};
          return m;
        }},
       {"XmpWithAmpersandAndLessThan",

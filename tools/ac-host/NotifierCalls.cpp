@@ -36,7 +36,8 @@ struct Operation {
 // Binds a notifier operation to its parameter names.
 template <class... P, std::size_t... I>
 Operation Bind(void (N::*fn)(P...), std::array<const char*, sizeof...(P)> names, std::index_sequence<I...>) {
-  return Operation{{names.begin(), names.end()}, [fn, names](N& notifier, const Json& arguments, const std::string& field) {
+  return Operation{{names.begin(), names.end()},
+                   [fn, names](N& notifier, const Json& arguments, const std::string& field) {
                      auto values = std::make_tuple(ReadArgument<std::decay_t<P>>(arguments, names[I], field)...);
                      (notifier.*fn)(std::get<I>(values)...);
                    }};

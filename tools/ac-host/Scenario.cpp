@@ -20,12 +20,12 @@
 #include "Relay/RegistryKey.h"
 #include "Relay/Station.h"
 #include "Relay/StringUtils.h"
+#include "ShelfDispatcher/ShelfDispatcher.h"
 #include "StandIns/StandIns.h"
+#include "Trace.h"
 #include "ViewKit/MessageBox.h"
 #include "kiln/Directories.h"
 #include "kiln/UTFConversion.h"
-#include "ShelfDispatcher/ShelfDispatcher.h"
-#include "Trace.h"
 
 namespace AC::tools {
 namespace {
@@ -100,8 +100,9 @@ class Player {
       mTrace.Emit(Json{{"trace", "panel"}, {"event", event}, {"payload", payload}});
       if (mPanelTap) mPanelTap(event, payload);
     });
-    PanexManager::SetBrowserIDObserver(
-        [this](const std::string& id) { mTrace.Emit(Json{{"trace", "browser-id"}, {"browserID", id}}); });
+    PanexManager::SetBrowserIDObserver([this](const std::string& id) {
+      mTrace.Emit(Json{{"trace", "browser-id"}, {"browserID", id}});
+    });
     PanexManager::SetListenerObserver([this](bool added, const kiln::UTF16String& event) {
       mTrace.Emit(Json{{"trace", added ? "listener-added" : "listener-removed"}, {"event", Utf8(event)}});
     });
@@ -202,116 +203,136 @@ class Player {
   static const std::map<std::string, Handler>& Handlers() {
     static const std::map<std::string, Handler> sHandlers = {
         {"comment", {{"text"}, [](Player&, const Json&) {}}},
-        {"setting", {{"mediaCollection", "browser", "appDir", "prefDir"}, [](Player&, const Json& a) {
-                       // Every field is read before any is applied: a refused action changes nothing.
-                       bool mediaCollection = false, browser = false;
-                       kiln::UTF16String appDir, prefDir;
-                       if (a.contains("mediaCollection")) {
-                         FromJson(a["mediaCollection"], "mediaCollection", mediaCollection);
-                       }
-                       if (a.contains("browser")) FromJson(a["browser"], "browser", browser);
-                       if (a.contains("appDir")) FromJson(a["appDir"], "appDir", appDir);
-                       if (a.contains("prefDir")) FromJson(a["prefDir"], "prefDir", prefDir);
-                       if (a.contains("mediaCollection")) {
-                         DK::QVUtilities::SetNeedEnableMediaCollection(mediaCollection);
-                       }
-                       if (a.contains("browser")) PanexManager::SetHasBrowser(browser);
-                       if (a.contains("appDir")) kiln::filesupport::Dir::SetAppDir(appDir);
-                       if (a.contains("prefDir")) kiln::filesupport::Dir::SetPrefDir(prefDir);
-                     }}},
-        {"registry", {{"key", "name", "value"}, [](Player&, const Json& a) {
-                        kiln::UTF16String key, name, value;
-                        FromJson(a.value("key", Json()), "key", key);
-                        FromJson(a.value("name", Json()), "name", name);
-                        FromJson(a.value("value", Json()), "value", value);
-                        Relay::RegistryKey::SetStringValueForTesting(Relay::RegistryRootKeys::kLocalMachine, key, name,
-                                                                     value);
-                      }}},
-        {"panel-event", {{"name", "payload", "payloadFile"}, [](Player& p, const Json& a) {
-                           const std::string name = RequireString(a, "name");
-                           std::string payload;
-                           if (a.contains("payloadFile")) {
-                             if (a.contains("payload")) throw ScenarioError{"payloadFile", "give payload or payloadFile"};
-                             std::ifstream in(fs::u8path(RequireString(a, "payloadFile")), std::ios::binary);
-                             if (!in) throw ScenarioError{"payloadFile", "cannot read the file"};
-                             std::ostringstream text;
-                             text << in.rdbuf();
-                             payload = text.str();
-                           } else if (a.contains("payload")) {
-                             payload = RequireString(a, "payload");
-                           }
-                           if (!PanexManager::DeliverPanelEvent(kiln::utility::UTF8to16(name),
-                                                                kiln::utility::UTF8to16(payload))) {
-                             p.mTrace.Emit(Json{{"trace", "panel-event-dropped"}, {"event", name}});
-                             p.mDone["dropped"] = true;
-                           }
-                         }}},
-        {"extension-manager", {{"message"}, [](Player&, const Json& a) {
-                                 const std::string message = RequireString(a, "message");
-                                 if (message == "AddConduitListenerEvent") {
-                                   PanexManager::PostAddConduitListenerEvent();
-                                 } else if (message == "RemoveConduitListenerEvent") {
-                                   PanexManager::PostRemoveConduitListenerEvent();
-                                 } else {
-                                   throw ScenarioError{"message", "unknown extension manager message \"" + message + "\""};
-                                 }
-                               }}},
-        {"write-file", {{"path", "text"}, [](Player&, const Json& a) {
-                          const fs::path path = fs::u8path(RequireString(a, "path"));
-                          const std::string text = RequireString(a, "text");
-                          if (path.has_parent_path()) fs::create_directories(path.parent_path());
-                          std::ofstream(path, std::ios::binary) << text;
-                        }}},
-        {"read-file", {{"path"}, [](Player& p, const Json& a) {
-                         const std::string path = RequireString(a, "path");
-                         std::ifstream in(fs::u8path(path), std::ios::binary);
-                         Json entry{{"trace", "file"}, {"path", path}, {"exists", static_cast<bool>(in)}};
-                         if (in) {
-                           std::ostringstream text;
-                           text << in.rdbuf();
-                           entry["text"] = text.str();
-                         }
-                         p.mTrace.Emit(entry);
-                         for (const char* key : {"path", "exists", "text"}) {
-                           if (entry.contains(key)) p.mDone[key] = entry[key];
-                         }
-                       }}},
-        {"initialize", {{}, [](Player& p, const Json&) {
-                          AC::Initialize();
-                          p.mInitialized = true;
-                        }}},
-        {"terminate", {{}, [](Player& p, const Json&) {
-                         AC::Terminate();
-                         p.mInitialized = false;
-                       }}},
+        {"setting",
+         {{"mediaCollection", "browser", "appDir", "prefDir"},
+          [](Player&, const Json& a) {
+            // Every field is read before any is applied: a refused action changes nothing.
+            bool mediaCollection = false, browser = false;
+            kiln::UTF16String appDir, prefDir;
+            if (a.contains("mediaCollection")) {
+              FromJson(a["mediaCollection"], "mediaCollection", mediaCollection);
+            }
+            if (a.contains("browser")) FromJson(a["browser"], "browser", browser);
+            if (a.contains("appDir")) FromJson(a["appDir"], "appDir", appDir);
+            if (a.contains("prefDir")) FromJson(a["prefDir"], "prefDir", prefDir);
+            if (a.contains("mediaCollection")) {
+              DK::QVUtilities::SetNeedEnableMediaCollection(mediaCollection);
+            }
+            if (a.contains("browser")) PanexManager::SetHasBrowser(browser);
+            if (a.contains("appDir")) kiln::filesupport::Dir::SetAppDir(appDir);
+            if (a.contains("prefDir")) kiln::filesupport::Dir::SetPrefDir(prefDir);
+          }}},
+        {"registry",
+         {{"key", "name", "value"},
+          [](Player&, const Json& a) {
+            kiln::UTF16String key, name, value;
+            FromJson(a.value("key", Json()), "key", key);
+            FromJson(a.value("name", Json()), "name", name);
+            FromJson(a.value("value", Json()), "value", value);
+            Relay::RegistryKey::SetStringValueForTesting(Relay::RegistryRootKeys::kLocalMachine, key, name, value);
+          }}},
+        {"panel-event",
+         {{"name", "payload", "payloadFile"},
+          [](Player& p, const Json& a) {
+            const std::string name = RequireString(a, "name");
+            std::string payload;
+            if (a.contains("payloadFile")) {
+              if (a.contains("payload")) throw ScenarioError{"payloadFile", "give payload or payloadFile"};
+              std::ifstream in(fs::u8path(RequireString(a, "payloadFile")), std::ios::binary);
+              if (!in) throw ScenarioError{"payloadFile", "cannot read the file"};
+              std::ostringstream text;
+              text << in.rdbuf();
+              payload = text.str();
+            } else if (a.contains("payload")) {
+              payload = RequireString(a, "payload");
+            }
+            if (!PanexManager::DeliverPanelEvent(kiln::utility::UTF8to16(name), kiln::utility::UTF8to16(payload))) {
+              p.mTrace.Emit(Json{{"trace", "panel-event-dropped"}, {"event", name}});
+              p.mDone["dropped"] = true;
+            }
+          }}},
+        {"extension-manager",
+         {{"message"},
+          [](Player&, const Json& a) {
+            const std::string message = RequireString(a, "message");
+            if (message == "AddConduitListenerEvent") {
+              PanexManager::PostAddConduitListenerEvent();
+            } else if (message == "RemoveConduitListenerEvent") {
+              PanexManager::PostRemoveConduitListenerEvent();
+            } else {
+              throw ScenarioError{"message", "unknown extension manager message \"" + message + "\""};
+            }
+          }}},
+        {"write-file",
+         {{"path", "text"},
+          [](Player&, const Json& a) {
+            const fs::path path = fs::u8path(RequireString(a, "path"));
+            const std::string text = RequireString(a, "text");
+            if (path.has_parent_path()) fs::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << text;
+          }}},
+        {"read-file",
+         {{"path"},
+          [](Player& p, const Json& a) {
+            const std::string path = RequireString(a, "path");
+            std::ifstream in(fs::u8path(path), std::ios::binary);
+            Json entry{{"trace", "file"}, {"path", path}, {"exists", static_cast<bool>(in)}};
+            if (in) {
+              std::ostringstream text;
+              text << in.rdbuf();
+              entry["text"] = text.str();
+            }
+            p.mTrace.Emit(entry);
+            for (const char* key : {"path", "exists", "text"}) {
+              if (entry.contains(key)) p.mDone[key] = entry[key];
+            }
+          }}},
+        {"initialize",
+         {{},
+          [](Player& p, const Json&) {
+            AC::Initialize();
+            p.mInitialized = true;
+          }}},
+        {"terminate",
+         {{},
+          [](Player& p, const Json&) {
+            AC::Terminate();
+            p.mInitialized = false;
+          }}},
         {"enable", {{}, [](Player&, const Json&) { AC::Enable(); }}},
         {"disable", {{}, [](Player&, const Json&) { AC::Disable(); }}},
-        {"notify", {{"operation", "arguments"}, [](Player& p, const Json& a) {
-                      const std::string operation = RequireString(a, "operation");
-                      DK::IAssetLibraryNotifier* notifier = DK::QVProject::GetInstance()->GetAssetLibraryNotifier();
-                      if (!p.mInitialized || !notifier) {
-                        throw ScenarioError{"operation", "the project has no notifier: initialize first"};
-                      }
-                      CallNotifier(*notifier, operation, a.value("arguments", Json::object()), "arguments");
-                    }}},
-        {"post", {{"class", "record"}, [](Player&, const Json& a) {
-                    const std::string name = RequireString(a, "class");
-                    const StationClass* stationClass = FindClass(name);
-                    if (!stationClass) throw ScenarioError{"class", "unknown message class \"" + name + "\""};
-                    ACMessage record;
-                    if (a.contains("record")) FromJson(a["record"], "record", record);
-                    stationClass->post(record);
-                  }}},
-        {"deliver", {{"count"}, [](Player& p, const Json& a) {
-                       std::size_t count = static_cast<std::size_t>(-1);
-                       if (a.contains("count")) {
-                         if (!a["count"].is_number_unsigned()) throw ScenarioError{"count", "expected a count"};
-                         count = a["count"].get<std::size_t>();
-                       }
-                       const std::size_t delivered = Relay::StationUtils::DeliverPostedMessages(count);
-                       p.mTrace.Emit(Json{{"trace", "delivered"}, {"count", delivered}});
-                       p.mDone["count"] = delivered;
-                     }}},
+        {"notify",
+         {{"operation", "arguments"},
+          [](Player& p, const Json& a) {
+            const std::string operation = RequireString(a, "operation");
+            DK::IAssetLibraryNotifier* notifier = DK::QVProject::GetInstance()->GetAssetLibraryNotifier();
+            if (!p.mInitialized || !notifier) {
+              throw ScenarioError{"operation", "the project has no notifier: initialize first"};
+            }
+            CallNotifier(*notifier, operation, a.value("arguments", Json::object()), "arguments");
+          }}},
+        {"post",
+         {{"class", "record"},
+          [](Player&, const Json& a) {
+            const std::string name = RequireString(a, "class");
+            const StationClass* stationClass = FindClass(name);
+            if (!stationClass) throw ScenarioError{"class", "unknown message class \"" + name + "\""};
+            ACMessage record;
+            if (a.contains("record")) FromJson(a["record"], "record", record);
+            stationClass->post(record);
+          }}},
+        {"deliver",
+         {{"count"},
+          [](Player& p, const Json& a) {
+            std::size_t count = static_cast<std::size_t>(-1);
+            if (a.contains("count")) {
+              if (!a["count"].is_number_unsigned()) throw ScenarioError{"count", "expected a count"};
+              count = a["count"].get<std::size_t>();
+            }
+            const std::size_t delivered = Relay::StationUtils::DeliverPostedMessages(count);
+            p.mTrace.Emit(Json{{"trace", "delivered"}, {"count", delivered}});
+            p.mDone["count"] = delivered;
+          }}},
     };
     return sHandlers;
   }
@@ -358,8 +379,7 @@ constexpr int kMaxNesting = 64;
 
 }  // namespace
 
-int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options, std::ostream& out,
-                std::ostream& err) {
+int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options, std::ostream& out, std::ostream& err) {
   std::ifstream file(scenarioPath, std::ios::binary);
   if (!file) {
     err << "ac-host: cannot read scenario " << scenarioPath << '\n';
@@ -396,7 +416,6 @@ int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options,
   player.Finish();
   return status;
 }
-
 
 struct ActionPlayer::Session {
   Session(const ScenarioOptions& options, Trace& trace) : directory(options.workDirectory), player(trace) {

@@ -22,8 +22,7 @@ struct ScenarioOptions {
 // Returns the process exit status: 0 when every action ran (exceptions that the
 // plug-in throws are part of the trace), 2 for a scenario that cannot be read, with
 // a message on err naming the line and the field.
-int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options, std::ostream& out,
-                std::ostream& err);
+int RunScenario(const std::string& scenarioPath, const ScenarioOptions& options, std::ostream& out, std::ostream& err);
 
 class Trace;
 

@@ -51,8 +51,8 @@ void Trace::Emit(const Json& entry) {
   const std::string kind = entry.value("trace", std::string("?"));
   mOut << kind;
   // Short values on the header line; texts and documents below it.
-  for (const char* key : {"line", "action", "operation", "class", "station", "dispatcher", "event", "eventType",
-                          "name", "message", "count", "path", "exists", "browserID", "caption", "what"}) {
+  for (const char* key : {"line", "action", "operation", "class", "station", "dispatcher", "event", "eventType", "name",
+                          "message", "count", "path", "exists", "browserID", "caption", "what"}) {
     const auto found = entry.find(key);
     if (found != entry.end() && !found->is_structured()) {
       mOut << "  " << key << '=' << (found->is_string() ? found->get<std::string>() : found->dump());
