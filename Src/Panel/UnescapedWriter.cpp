@@ -16,6 +16,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "Codec/ACMessageDocument.h"
+#include "Deck/XMLUtilities.h"
 #include "Panel/PanelMarkup.h"
 #include "Panel/PanelText.h"
 #include "kiln/TextScan.h"
@@ -182,32 +183,8 @@ class Writer {
   void Escaped(View value, bool inAttribute) {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
-      View replacement;
-      switch (value[i]) {
-        case u'&':
-          replacement = u"&amp;";
-          break;
-        case u'<':
-          replacement = u"&lt;";
-          break;
-        case u'>':
-          replacement = u"&gt;";
-          break;
-        case u'\r':
-          replacement = kCarriageReturn;
-          break;
-        case u'"':
-          if (inAttribute) replacement = u"&quot;";
-          break;
-        case u'\t':
-          if (inAttribute) replacement = u"&#x9;";
-          break;
-        case u'\n':
-          if (inAttribute) replacement = u"&#xA;";
-          break;
-        default:
-          break;
-      }
+      if (value[i] >= 0x3F) continue;  // nothing from '?' up needs an escape
+      const View replacement = DK::XMLUtilities::EscapeOf(value[i], inAttribute);
       if (replacement.empty()) continue;
       Markup(value.substr(runStart, i - runStart));
       Markup(replacement);

@@ -138,39 +138,18 @@ class Writer {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char16_t c = text[i];
       if (c >= 0x3F && c < 0xD800) continue;  // the common case: nothing to do
-      std::u16string_view replacement;
-      switch (c) {
-        case u'&':
-          replacement = u"&amp;";
-          break;
-        case u'<':
-          replacement = u"&lt;";
-          break;
-        case u'>':
-          replacement = u"&gt;";
-          break;
-        case u'\r':
-          replacement = u"&#xD;";
-          break;
-        case u'"':
-          if (inAttribute) replacement = u"&quot;";
-          break;
-        case u'\t':
-          if (inAttribute) replacement = u"&#x9;";
-          break;
-        case u'\n':
-          if (inAttribute) replacement = u"&#xA;";
-          break;
-        default:
-          if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) Refuse("character " + CodeUnitText(c) + " cannot be carried");
-          if (c >= 0xD800 && c <= 0xDFFF) {
-            const bool pairs = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-            if (!pairs) Refuse("unpaired surrogate " + CodeUnitText(c));
-            ++i;
-          }
-          break;
+      const std::u16string_view replacement = XMLUtilities::EscapeOf(c, inAttribute);
+      if (replacement.empty()) {
+        if (c != u'\t' && c != u'\n' && (c < 0x20 || c == 0xFFFE || c == 0xFFFF)) {
+          Refuse("character " + CodeUnitText(c) + " cannot be carried");
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+          const bool pairs = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+          if (!pairs) Refuse("unpaired surrogate " + CodeUnitText(c));
+          ++i;
+        }
+        continue;
       }
-      if (replacement.empty()) continue;
       mOut.append(text.substr(runStart, i - runStart));
       mOut.append(replacement);
       runStart = i + 1;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -95,6 +96,31 @@ class PLATFORM_API XMLUtilities {
   // sections are written as they stand, split where they hold "]]>"; a carriage
   // return in one reads back as a line feed, as every raw one does in XML.
   static kiln::UTF16String ConvertDomToXMLString(const xercesc::DOMNode* node);
+
+  // The escape that ConvertDomToXMLString writes for the character in text (or, with
+  // inAttribute, in an attribute value), or empty when the character stands as it
+  // is. Writers that must match this one's plain form byte for byte take it from here.
+  // Inline, as it is asked for every character that may need one.
+  static std::u16string_view EscapeOf(char16_t c, bool inAttribute) {
+    switch (c) {
+      case u'&':
+        return u"&amp;";
+      case u'<':
+        return u"&lt;";
+      case u'>':
+        return u"&gt;";
+      case u'\r':
+        return u"&#xD;";
+      case u'"':
+        return inAttribute ? u"&quot;" : u"";
+      case u'\t':
+        return inAttribute ? u"&#x9;" : u"";
+      case u'\n':
+        return inAttribute ? u"&#xA;" : u"";
+      default:
+        return {};
+    }
+  }
 
   // Parses text with the given parser under the rules at the top of this file; the
   // settings that make those rules are applied to the parser on each call, so any
