@@ -6,8 +6,9 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libxerces-c-dev libboost-dev googletest libgtest-dev libgmock-dev
   libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev clang-format python3 libxml2-utils
-  # The browser tests drive Debian's own Chromium; without recommends it brings no desktop along.
-  chromium)
+  # The browser tests drive Debian's own Chromium and Firefox ESR; without recommends they bring no
+  # desktop along.
+  chromium firefox-esr)
 
 missing=()
 for package in "${packages[@]}"; do

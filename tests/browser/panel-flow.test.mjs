@@ -1,4 +1,4 @@
-// The sample panel in headless Chromium against the live plug-in: every button of
+// The sample panel in a headless browser against the live plug-in: every button of
 // its flow, by clicking, with what the page shows and what lands on disk.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -29,10 +29,18 @@ const clip = (clipPath) => `li[data-testid=clip][data-path="${clipPath}"]`;
 const logged = (direction, event) =>
   waitFor(page, `log shows ${direction} ${event}`, ([d, e]) =>
     [...document.querySelectorAll('#log li')].some((li) => li.dataset.direction === d && li.dataset.event === e), [direction, event]);
-// The dispatcher's calls of one operation in the live trace so far.
+// The dispatcher's calls of one operation in the live trace so far. The host writes
+// the trace after it has played what the page sent, which may be later than the
+// page's own log shows it.
 const dispatched = (operation) =>
   fs.readFileSync(path.join(scratch, 'trace.jsonl'), 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
     .filter((entry) => entry.trace === 'dispatcher' && entry.operation === operation);
+async function dispatchedAtLeast(operation, count, ms = 10000) {
+  for (const deadline = Date.now() + ms; ; await new Promise((resolve) => setTimeout(resolve, 50))) {
+    const calls = dispatched(operation);
+    if (calls.length >= count || Date.now() > deadline) return calls;
+  }
+}
 const text = (selector) => page.$eval(selector, (element) => element.textContent);
 
 // The payloads of the log's entries for one event, newest last.
@@ -168,7 +176,7 @@ test('the exit handshake: the person refuses, then allows', async () => {
     assert.equal(await text('#message'), allow === 'true' ? 'You let the application exit.' : 'You kept the application open.');
     // The dispatcher hears the answer either way: 0 lets the application exit,
     // 0x80000000 refuses.
-    const exits = dispatched('ExitApp');
+    const exits = await dispatchedAtLeast('ExitApp', answers.length);
     assert.equal(exits.length, answers.length, JSON.stringify(exits));
     assert.equal(exits.at(-1).arguments.status, allow === 'true' ? 0 : 0x80000000 | 0, JSON.stringify(exits));
   }
@@ -180,7 +188,10 @@ test('the page loaded nothing from elsewhere and threw nothing', async () => {
     await step('screenshot', 10000, () => page.screenshot({ path: process.env.AC_SCREENSHOT, fullPage: true }));
   }
   assert.deepEqual(pageErrors, []);
-  assert.deepEqual(requested.filter((url) => !url.startsWith(server.url) && !url.startsWith(server.wsUrl)), []);
+  // data: and blob: URLs never leave the browser (Firefox reports its own built-in
+  // font as one); anything else must come from the server.
+  const fetched = requested.filter((url) => !/^(data|blob):/.test(url));
+  assert.deepEqual(fetched.filter((url) => !url.startsWith(server.url) && !url.startsWith(server.wsUrl)), []);
   assert.ok(requested.includes(new URL('/panel-kit/ac-panel.js', server.url).href), 'the kit came from the server');
 });
 
