@@ -95,15 +95,36 @@ TEST(AcHost, ExceptionsArePartOfTheTrace) {
   EXPECT_NE(run.out.find("\"line\":3,\"action\":\"terminate\""), std::string::npos) << "playing stopped";
 }
 
+// Every command reads its arguments the same way: the fault named, the command's
+// usage below it, nothing on standard output.
 TEST(AcHost, CommandLineErrorsExitWithStatus2) {
   const Scratch scratch;
-  EXPECT_EQ(RunHost({}).status, 2);
-  EXPECT_EQ(RunHost({"run"}).status, 2);
-  EXPECT_EQ(RunHost({"play", "x.jsonl"}).status, 2);
-  EXPECT_EQ(RunHost({"run", "--seed", "seven", "x.jsonl"}).status, 2);
-  const HostRun missing = RunHost({"run", (scratch.Path() / "missing.jsonl").string()});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("missing.jsonl"), std::string::npos) << missing.err;
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{}, "usage: ac-host run"},
+      {{"play", "x.jsonl"}, "play: no such command"},
+      {{"run"}, "no SCENARIO given"},
+      {{"run", "--seed", "seven", "x.jsonl"}, "--seed needs a decimal number"},
+      {{"run", "--seed", "-1", "x.jsonl"}, "--seed needs a decimal number"},
+      {{"run", "--seed", "99999999999999999999", "x.jsonl"}, "--seed needs a decimal number"},
+      {{"run", "x.jsonl", "--workdir"}, "--workdir needs a value"},
+      {{"run", "a.jsonl", "b.jsonl"}, "b.jsonl: one argument too many"},
+      {{"run", "--loud", "x.jsonl"}, "--loud: unknown option"},
+      {{"decode", "a.xml", "b.xml"}, "ac-host decode: b.xml: one argument too many"},
+      {{"encode", "--root"}, "ac-host encode: --root needs a value"},
+      {{"encode", "--pretty", "-"}, "ac-host encode: --pretty: unknown option"},
+      {{"run", (scratch.Path() / "missing.jsonl").string()}, "missing.jsonl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.back());
+    const HostRun run = RunHost(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 struct BadScenario {

@@ -1,10 +1,8 @@
 // ac-host: the reference host. It plays the application around the plug-in so that
 // a person can watch every exchange without the real application.
 //
-//   ac-host run [--pretty] [--seed N] [--workdir DIR] SCENARIO
-//   ac-host serve [--port N] [--panel DIR] [--workdir DIR] [--seed N] [--record FILE] [--trace FILE] [--max-seconds S]
-//   ac-host decode [FILE|-]
-//   ac-host encode [--root NAME] [FILE|-]
+// Its commands are the rows of kCommands below; each reads its arguments through
+// CommandLine.
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -18,6 +16,7 @@
 
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
+#include "CommandLine.h"
 #include "Deck/XMLUtilities.h"
 #include "RecordJson.h"
 #include "Scenario.h"
@@ -26,12 +25,14 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ac-host run [--pretty] [--seed N] [--workdir DIR] SCENARIO\n"
-    "         Plays a scenario (JSON Lines) and prints a trace of everything the plug-in did.\n"
-    "       ac-host decode [FILE|-]\n"
-    "         Decodes a message document (UTF-8) and prints the record as JSON.\n"
-    "       ac-host encode [--root NAME] [FILE|-]\n"
+constexpr const char* kRunUsage =
+    "ac-host run [--pretty] [--seed N] [--workdir DIR] SCENARIO\n"
+    "         Plays a scenario (JSON Lines) and prints a trace of everything the plug-in did.\n";
+constexpr const char* kDecodeUsage =
+    "ac-host decode [FILE|-]\n"
+    "         Decodes a message document (UTF-8) and prints the record as JSON.\n";
+constexpr const char* kEncodeUsage =
+    "ac-host encode [--root NAME] [FILE|-]\n"
     "         Encodes a record given as JSON and prints the document (root hostNotification).\n";
 
 // Xerces is the host's to initialise, once, before the plug-in runs.
@@ -40,39 +41,17 @@ struct XercesSession {
   ~XercesSession() { xercesc::XMLPlatformUtils::Terminate(); }
 };
 
-int Run(const std::vector<std::string>& args) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   AC::tools::ScenarioOptions options;
   std::string scenario;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--pretty") {
-      options.pretty = true;
-    } else if ((arg == "--seed" || arg == "--workdir") && i + 1 < args.size()) {
-      const std::string& value = args[++i];
-      if (arg == "--workdir") {
-        options.workDirectory = value;
-        continue;
-      }
-      char* end = nullptr;
-      const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0') {
-        std::cerr << "ac-host: --seed needs a decimal number\n";
-        return 2;
-      }
-      options.seed = seed;
-    } else if (scenario.empty() && !arg.empty() && arg[0] != '-') {
-      scenario = arg;
-    } else {
-      std::cerr << kUsage;
-      return 2;
-    }
-  }
-  if (scenario.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  AC::tools::CommandLine line("run", kRunUsage);
+  line.Flag("--pretty", options.pretty);
+  line.Number("--seed", options.seed, UINT64_MAX, "a decimal number");
+  line.Text("--workdir", options.workDirectory);
+  line.Operand("SCENARIO", scenario, AC::tools::CommandLine::kRequired);
+  if (!line.Parse(args, err)) return 2;
   XercesSession xerces;
-  return AC::tools::RunScenario(scenario, options, std::cout, std::cerr);
+  return AC::tools::RunScenario(scenario, options, out, err);
 }
 
 // The whole of a file, or of standard input for "-" or no name.
@@ -89,14 +68,14 @@ bool ReadInput(const std::string& name, std::string& bytes) {
   return true;
 }
 
-int Decode(const std::vector<std::string>& args) {
-  if (args.size() > 1) {
-    std::cerr << kUsage;
-    return 2;
-  }
+int Decode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file = "-";
+  AC::tools::CommandLine line("decode", kDecodeUsage);
+  line.Operand("FILE", file, AC::tools::CommandLine::kOptional);
+  if (!line.Parse(args, err)) return 2;
   std::string bytes;
-  if (!ReadInput(args.empty() ? "-" : args[0], bytes)) {
-    std::cerr << "ac-host: cannot read " << args[0] << '\n';
+  if (!ReadInput(file, bytes)) {
+    err << "ac-host: cannot read " << file << '\n';
     return 2;
   }
   XercesSession xerces;
@@ -104,54 +83,76 @@ int Decode(const std::vector<std::string>& args) {
   AC::ACMessage message;
   std::string why = "the document has no root element";
   if (!AC::ACMessageDecoder::DecodeXMLString(text, message, &why)) {
-    std::cerr << "ac-host: not a message document: " << why << '\n';
+    err << "ac-host: not a message document: " << why << '\n';
     return 1;
   }
-  std::cout << AC::tools::ToJson(message).dump(2, ' ', false, nlohmann::detail::error_handler_t::replace) << '\n';
+  out << AC::tools::ToJson(message).dump(2, ' ', false, nlohmann::detail::error_handler_t::replace) << '\n';
   return 0;
 }
 
-int Encode(const std::vector<std::string>& args) {
-  kiln::UTF16String root = AC::kNotificationRoot;
+int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string rootName;
   std::string file = "-";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--root" && i + 1 < args.size()) {
-      root = kiln::utility::UTF8to16(args[++i]);
-    } else if (file == "-" && (args[i] == "-" || args[i].rfind("--", 0) != 0)) {
-      file = args[i];
-    } else {
-      std::cerr << kUsage;
-      return 2;
-    }
-  }
+  AC::tools::CommandLine line("encode", kEncodeUsage);
+  line.Text("--root", rootName);
+  line.Operand("FILE", file, AC::tools::CommandLine::kOptional);
+  if (!line.Parse(args, err)) return 2;
+  const kiln::UTF16String root = rootName.empty() ? AC::kNotificationRoot : kiln::utility::UTF8to16(rootName);
   std::string bytes;
   if (!ReadInput(file, bytes)) {
-    std::cerr << "ac-host: cannot read " << file << '\n';
+    err << "ac-host: cannot read " << file << '\n';
     return 2;
   }
   AC::ACMessage message;
   try {
     AC::tools::FromJson(AC::tools::ParseJson(bytes, AC::tools::kMaxRecordJsonNesting), "record", message);
   } catch (const AC::tools::JsonInputError& e) {
-    std::cerr << "ac-host: " << e.what() << '\n';
+    err << "ac-host: " << e.what() << '\n';
     return 2;
   } catch (const AC::tools::JsonFieldError& e) {
-    std::cerr << "ac-host: field \"" << e.Field() << "\": " << e.Message() << '\n';
+    err << "ac-host: field \"" << e.Field() << "\": " << e.Message() << '\n';
     return 2;
   }
   XercesSession xerces;
   try {
-    std::cout << kiln::utility::UTF16to8(AC::ACMessageEncoder::EncoderACMessage(message, root)) << '\n';
+    out << kiln::utility::UTF16to8(AC::ACMessageEncoder::EncoderACMessage(message, root)) << '\n';
   } catch (const std::exception& e) {
-    std::cerr << "ac-host: cannot encode: " << e.what() << '\n';
+    err << "ac-host: cannot encode: " << e.what() << '\n';
     return 1;
   } catch (const xercesc::DOMException& e) {
     // The DOM's own errors (a name that is no XML name) are no std::exception.
-    std::cerr << "ac-host: cannot encode: DOM error " << e.code << ": "
-              << kiln::utility::UTF16to8(e.getMessage() ? e.getMessage() : u"") << '\n';
+    err << "ac-host: cannot encode: DOM error " << e.code << ": "
+        << kiln::utility::UTF16to8(e.getMessage() ? e.getMessage() : u"") << '\n';
     return 1;
   }
   return 0;
+}
+
+int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  XercesSession xerces;
+  return AC::tools::Serve(args, out, err);
+}
+
+// The commands: a new one is one more row, its usage printed with the others.
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+const Command kCommands[] = {
+    {"run", kRunUsage, Run},
+    {"decode", kDecodeUsage, Decode},
+    {"encode", kEncodeUsage, Encode},
+    {"serve", AC::tools::kServeUsage, Serve},
+};
+
+void PrintUsage(std::ostream& out) {
+  const char* lead = "usage: ";
+  for (const Command& command : kCommands) {
+    out << lead << command.usage;
+    lead = "       ";
+  }
 }
 
 }  // namespace
@@ -159,21 +160,19 @@ int Encode(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::cout << kUsage << AC::tools::kServeUsage;
+    PrintUsage(args.empty() ? std::cerr : std::cout);
     return args.empty() ? 2 : 0;
   }
-  try {
-    if (args[0] == "run") return Run({args.begin() + 1, args.end()});
-    if (args[0] == "serve") {
-      XercesSession xerces;
-      return AC::tools::Serve({args.begin() + 1, args.end()}, std::cout, std::cerr);
+  for (const Command& command : kCommands) {
+    if (args[0] != command.name) continue;
+    try {
+      return command.run({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+      std::cerr << "ac-host: " << e.what() << '\n';
+      return 1;
     }
-    if (args[0] == "decode") return Decode({args.begin() + 1, args.end()});
-    if (args[0] == "encode") return Encode({args.begin() + 1, args.end()});
-  } catch (const std::exception& e) {
-    std::cerr << "ac-host: " << e.what() << '\n';
-    return 1;
   }
-  std::cerr << kUsage << AC::tools::kServeUsage;
+  std::cerr << "ac-host: " << args[0] << ": no such command\n";
+  PrintUsage(std::cerr);
   return 2;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "LiveServer.h"
 #include "Relay/Station.h"
 #include "Scenario.h"
@@ -19,7 +20,7 @@
 namespace AC::tools {
 
 const char* const kServeUsage =
-    "       ac-host serve [--port N] [--panel DIR] [--workdir DIR] [--seed N] [--record FILE] [--trace FILE]\n"
+    "ac-host serve [--port N] [--panel DIR] [--workdir DIR] [--seed N] [--record FILE] [--trace FILE]\n"
     "                     [--max-seconds S]\n"
     "         Serves a browser panel on 127.0.0.1 and bridges it live to the plug-in.\n";
 
@@ -288,51 +289,15 @@ fs::path FindInTree(const fs::path& relative) {
 }
 
 bool ParseArguments(const std::vector<std::string>& args, ServeOptions& options, std::ostream& err) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (i + 1 >= args.size()) {
-      err << "ac-host serve: " << arg << ": unknown, or without its value\n"
-          << "usage:" << kServeUsage + 6;
-      return false;
-    }
-    const std::string& value = args[++i];
-    char* end = nullptr;
-    if (arg == "--port") {
-      const unsigned long port = std::strtoul(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || port > 65535) {
-        err << "ac-host serve: --port needs a port number (0: a free one)\n";
-        return false;
-      }
-      options.port = static_cast<unsigned short>(port);
-    } else if (arg == "--seed") {
-      const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0') {
-        err << "ac-host serve: --seed needs a decimal number\n";
-        return false;
-      }
-      options.seed = seed;
-    } else if (arg == "--max-seconds") {
-      const double seconds = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 1e7) {
-        err << "ac-host serve: --max-seconds needs a positive number of seconds\n";
-        return false;
-      }
-      options.maxSeconds = seconds;
-    } else if (arg == "--panel") {
-      options.panel = value;
-    } else if (arg == "--workdir") {
-      options.workDirectory = value;
-    } else if (arg == "--record") {
-      options.record = value;
-    } else if (arg == "--trace") {
-      options.trace = value;
-    } else {
-      err << "ac-host serve: " << arg << ": unknown\n"
-          << "usage:" << kServeUsage + 6;
-      return false;
-    }
-  }
-  return true;
+  CommandLine line("serve", kServeUsage);
+  line.Number("--port", options.port, 65535, "a port number (0: a free one)");
+  line.Number("--seed", options.seed, UINT64_MAX, "a decimal number");
+  line.Seconds("--max-seconds", options.maxSeconds, 1e7);
+  line.Text("--panel", options.panel);
+  line.Text("--workdir", options.workDirectory);
+  line.Text("--record", options.record);
+  line.Text("--trace", options.trace);
+  return line.Parse(args, err);
 }
 
 // Opens a file for writing before the work directory changes the meaning of a
