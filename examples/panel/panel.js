@@ -138,12 +138,19 @@ function unsolicited(notification) {
 
 // ---- the exit handshake ----------------------------------------------------
 
+// The application waits for the answer, so nobody at the screen must not hold it
+// up for ever: without a choice in time the panel keeps the application open.
+const EXIT_DECISION_MS = 5000;
+
 function askToExit() {
   const dialog = $('exit-dialog');
   return new Promise((resolve) => {
+    const timer = setTimeout(() => dialog.close('timeout'), EXIT_DECISION_MS);
     dialog.addEventListener('close', () => {
+      clearTimeout(timer);
       const allow = dialog.returnValue === 'allow';
-      say(allow ? 'You let the application exit.' : 'You kept the application open.');
+      say(allow ? 'You let the application exit.'
+        : dialog.returnValue === 'timeout' ? 'No answer in time: the application stays open.' : 'You kept the application open.');
       resolve(allow);
     }, { once: true });
     dialog.returnValue = '';
