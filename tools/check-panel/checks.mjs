@@ -1,0 +1,129 @@
+// The panel checker's checks, in the order they run. Each row names the lowest
+// strictness that runs it and one function that does the work against a live
+// panel (`PanelUnderCheck`, run.mjs) and returns what it saw:
+//   { status: "pass" | "fail" | "info", did, saw, why?, fix? }
+// Page errors, unhandled rejections and console errors that appear while a check
+// runs fail that check (run.mjs adds them), so a panel that throws on one exchange
+// fails the check of that exchange.
+import { EVENT_PREFIX } from '../../panel-kit/ac-panel.js';
+
+export const LIMITS = Object.freeze({
+  startupMs: 10000, // from the page's load to RegisterBrowserStatus
+  exitAnswerMs: 10000, // from AppExit to the panel's ExitApp
+  reconnectMs: 5000, // a dropped bridge: how long the checker waits for a new connection
+  lagMs: 500, // the longest the page's event loop may stall while a check runs
+});
+
+const REQUEST = (name) => (name === 'requestInitInfo' ? EVENT_PREFIX.initInfo : EVENT_PREFIX.request + name);
+const ANSWER = (name) => (name === 'requestInitInfoStatus' ? EVENT_PREFIX.initInfoStatus : EVENT_PREFIX.notification + name);
+
+function guid() {
+  return crypto.randomUUID().toUpperCase();
+}
+
+async function loadsClean(panel) {
+  await panel.settle();
+  const foreign = panel.foreignRequests();
+  const problems = panel.problemsSince(0);
+  const saw = [
+    `${panel.requests().length} requests, all to ${panel.origin}`,
+    ...problems.map((problem) => `${problem.kind}: ${problem.text}`),
+    ...foreign.map((url) => `a request to another origin: ${url}`),
+  ];
+  if (foreign.length === 0 && problems.length === 0) {
+    return { status: 'pass', did: 'opened the panel and waited for the page to settle', saw: saw[0] };
+  }
+  return {
+    status: 'fail',
+    did: 'opened the panel and waited for the page to settle',
+    saw: saw.slice(1).join('; '),
+    why: foreign.length ? 'the panel loads from another origin, which the host does not serve' : 'the page reported errors while it loaded',
+    fix: [
+      foreign.length && 'ship every file (images, fonts, scripts, styles) inside the panel folder and refer to it by a relative path',
+      problems.some((problem) => /\/favicon\.ico$/.test(problem.text)) &&
+        'the browser asks for /favicon.ico by itself: put one in the panel folder, or name an icon with <link rel="icon">',
+      problems.length && 'open the panel in a browser with its console open and mend what it reports',
+    ].filter(Boolean).join('; '),
+  };
+}
+
+async function startsAndRegisters(panel) {
+  const did = `waited up to ${LIMITS.startupMs} ms from the page's load for requestInitInfo, RegisterBrowser and their answers`;
+  const steps = [
+    ['out', REQUEST('requestInitInfo')],
+    ['in', ANSWER('requestInitInfoStatus')],
+    ['out', REQUEST('RegisterBrowser')],
+    ['in', ANSWER('RegisterBrowserStatus')],
+  ];
+  const seen = [];
+  for (const [direction, event] of steps) {
+    const frame = await panel.waitFrame((f) => f.direction === direction && f.event === event, panel.navigatedAt + LIMITS.startupMs);
+    if (!frame) {
+      return {
+        status: 'fail',
+        did,
+        saw: seen.length ? seen.join(', ') : 'no start-up exchange at all',
+        why: `no ${direction === 'out' ? 'request' : 'answer'} ${event} in time`,
+        fix: direction === 'out'
+          ? 'send requestInitInfo as soon as the page loads, then RegisterBrowser (PanelClient.start and register)'
+          : 'the host answers these at once: check that the request went out on the bridge (ws://HOST/ws) as a {"event","payload"} frame',
+      };
+    }
+    // Frame times are the page's, from the start of its navigation.
+    seen.push(`${direction === 'out' ? 'sent' : 'got'} ${event.slice(event.lastIndexOf('.') + 1)} at ${Math.round(frame.at)} ms`);
+  }
+  return { status: 'pass', did, saw: seen.join(', ') };
+}
+
+async function answersExit(panel) {
+  const did = `sent AppExit twice and waited up to ${LIMITS.exitAnswerMs} ms each for ExitApp with its taskID and msgID`;
+  const decisions = [];
+  for (let round = 0; round < 2; ++round) {
+    const ids = { taskID: guid(), msgID: guid() };
+    const done = await panel.host({ action: 'notify', operation: 'NotifyAppExit', arguments: ids });
+    if (done.error) return { status: 'fail', did, saw: `the host refused AppExit: ${done.error}`, why: 'the panel lost its bridge', fix: 'keep the connection open' };
+    const answer = await panel.waitFrame((f) => f.direction === 'out' && f.event === REQUEST('ExitApp') &&
+      f.payload.includes(ids.taskID) && f.payload.includes(ids.msgID), Date.now() + LIMITS.exitAnswerMs);
+    if (!answer) {
+      const other = panel.frames().some((f) => f.direction === 'out' && f.event === REQUEST('ExitApp'));
+      return {
+        status: 'fail',
+        did,
+        saw: decisions.length ? `${decisions.join(', ')}; then no answer` : 'no ExitApp for the AppExit',
+        why: other ? 'an ExitApp went out without the AppExit\'s taskID and msgID' : 'the panel does not answer AppExit; the application waits for it',
+        fix: 'answer every AppExit with ExitApp carrying its taskID and msgID (PanelClient.onAppExit), within a few seconds even when nobody decides',
+      };
+    }
+    const asked = panel.frames().find((f) => f.direction === 'in' && f.event === ANSWER('AppExit') && f.payload.includes(ids.msgID));
+    const allow = /<allowExit>\s*true\s*<\/allowExit>/.test(answer.payload);
+    decisions.push(`${allow ? 'allowed' : 'vetoed'}${asked ? ` in ${Math.round(answer.at - asked.at)} ms` : ''}`);
+  }
+  return { status: 'pass', did, saw: decisions.join(', ') };
+}
+
+async function survivesDrop(panel) {
+  const did = `closed the panel's bridge connection and waited ${LIMITS.reconnectMs} ms for a new one`;
+  const before = await panel.socketCount();
+  await panel.dropBridge();
+  const reconnected = await panel.waitUntil(async () => (await panel.openSockets()) > 0 && (await panel.socketCount()) > before,
+    Date.now() + LIMITS.reconnectMs);
+  if (reconnected) {
+    const registered = await panel.waitFrame((f) => f.direction === 'out' && f.event === REQUEST('RegisterBrowser') && f.socket > before,
+      Date.now() + LIMITS.startupMs);
+    return { status: 'info', did, saw: `the panel reconnected${registered ? ' and registered again' : ', but did not register again'}` };
+  }
+  return {
+    status: 'info',
+    did,
+    saw: 'the panel did not reconnect',
+    fix: 'show the person that the panel is disconnected (and offer to reconnect), or reconnect by itself',
+  };
+}
+
+/** The checks, each with the lowest strictness that runs it. */
+export const CHECKS = [
+  { id: 'loads-clean', title: 'loads with no error and nothing from another origin', level: 1, run: loadsClean },
+  { id: 'starts-and-registers', title: 'start-up and RegisterBrowser in time', level: 1, run: startsAndRegisters },
+  { id: 'answers-exit', title: 'AppExit answered with ExitApp in time', level: 2, run: answersExit },
+  { id: 'bridge-dropped', title: 'the bridge dropped and back', level: 4, run: survivesDrop },
+];

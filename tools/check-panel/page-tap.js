@@ -1,0 +1,95 @@
+// What the panel checker puts into the page before the panel's own scripts run.
+// It is handed to the browser as the source of one function and must use nothing
+// from outside it.
+//
+// It wraps the page's WebSocket class so that every frame the panel sends or
+// receives is kept with its time, lets the checker play host actions over the
+// panel's own connection (the bridge serves one page at a time; a second connection
+// would take the panel's place), keeps the answers to those actions from the panel,
+// and measures how late the page's event loop runs a steady timer.
+
+export function installPageTap() {
+  const NativeWebSocket = window.WebSocket;
+  const tap = {
+    frames: [], // { direction: "in" | "out", socket (1 for the first), at, data }
+    sockets: [],
+    rejections: [],
+    checkerWaiting: [],
+    lag: { max: 0, since: performance.now() },
+  };
+  Object.defineProperty(window, "__acPanelCheck", { value: tap });
+
+  class TappedWebSocket extends NativeWebSocket {
+    constructor(...args) {
+      super(...args);
+      tap.sockets.push(this);
+      const number = tap.sockets.length;
+      // Host frames on this connection in the order they went out, "page" or
+      // "checker"; the bridge answers them in that order.
+      this.hostOwners = [];
+      // Added before any listener of the panel's, so it can keep the answers to
+      // the checker's own actions from the panel.
+      this.addEventListener("message", (event) => {
+        tap.frames.push({ direction: "in", socket: number, at: performance.now(), data: String(event.data) });
+        let frame;
+        try {
+          frame = JSON.parse(event.data);
+        } catch {
+          return;
+        }
+        if (frame === null || typeof frame !== "object" || !("done" in frame || typeof frame.error === "string")) return;
+        const owner = this.hostOwners.shift();
+        if (owner !== "checker") return;
+        event.stopImmediatePropagation();
+        tap.checkerWaiting.shift()?.(frame);
+      });
+    }
+
+    send(data) {
+      tap.frames.push({ direction: "out", socket: tap.sockets.indexOf(this) + 1, at: performance.now(), data: String(data) });
+      try {
+        if (typeof data === "string" && "host" in JSON.parse(data)) this.hostOwners.push("page");
+      } catch {
+        // Not JSON: the bridge answers it with an error that is the panel's.
+      }
+      return super.send(data);
+    }
+  }
+  window.WebSocket = TappedWebSocket;
+
+  /** Plays a host action over the panel's open connection; resolves with the bridge's answer. */
+  tap.host = (action) => {
+    const socket = tap.sockets.findLast((s) => s.readyState === NativeWebSocket.OPEN);
+    if (!socket) return Promise.resolve({ error: "the panel has no open connection to the bridge" });
+    return new Promise((resolve) => {
+      tap.checkerWaiting.push(resolve);
+      socket.hostOwners.push("checker");
+      NativeWebSocket.prototype.send.call(socket, JSON.stringify({ host: action }));
+    });
+  };
+
+  /** Closes the panel's connections as a dropped bridge would. */
+  tap.drop = () => {
+    for (const socket of tap.sockets) socket.close(4000, "the checker dropped the bridge");
+  };
+
+  /** The largest delay of the steady timer since the last call, in ms; starts a new window. */
+  tap.takeLag = () => {
+    const { max } = tap.lag;
+    tap.lag = { max: 0, since: performance.now() };
+    return max;
+  };
+
+  window.addEventListener("unhandledrejection", (event) => {
+    const reason = event.reason;
+    tap.rejections.push(String(reason?.stack || reason?.message || reason));
+  });
+
+  const PERIOD = 20;
+  let expected = performance.now() + PERIOD;
+  setInterval(() => {
+    const now = performance.now();
+    tap.lag.max = Math.max(tap.lag.max, now - expected);
+    expected = now + PERIOD;
+  }, PERIOD);
+}
