@@ -1,12 +1,12 @@
-// The one folder inside which the reference dispatcher reads and writes files.
+// The one folder inside which the reference dispatcher reads and writes files, and
+// the kinds of file it may replace there.
 //
 // Requests name files with paths that the asset library chose, and the asset
-// library may be hostile. Every path is taken relative to the root (an absolute
-// path only when it lies below the root); a path holding a NUL character or a ".."
-// component is refused outright. Writes walk the path from the root's own open
-// folder one component at a time and never follow a symbolic link; reads follow
-// links only as far as they stay below the root. Every refusal comes back as a
-// text that says why; success is the empty text.
+// library may be hostile. Which paths lead where is decided by
+// kiln::filesupport::ContainedFolder (reads follow links only while they stay below
+// the root, writes follow none, every write is whole); this class adds what the
+// dispatcher may replace. Every refusal comes back as a text that says why;
+// success is the empty text.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kiln/ContainedFolder.h"
 #include "kiln/KilnString.h"
 
 namespace SHD {
@@ -26,30 +27,25 @@ class WorkRoot {
   // is no asset's own file; a rough cut is a regular file whose text is a
   // roughCut document and that is no media file the project knows.
   enum class Kind { Sidecar, RoughCut };
-  enum class Existing { MayReplace, MustNotExist };
+  using Existing = kiln::filesupport::ContainedFolder::Existing;
 
   // folder: the root as the host names it; empty for the current directory. The
   // folder is opened now: a root that cannot be opened refuses every request.
-  explicit WorkRoot(const std::string& folder);
-  ~WorkRoot();
-  WorkRoot(const WorkRoot&) = delete;
-  WorkRoot& operator=(const WorkRoot&) = delete;
+  explicit WorkRoot(const std::string& folder) : mFolder(folder) {}
 
   // The root's real path, or empty when it could not be opened.
-  const std::string& RealPath() const { return mRealPath; }
+  const std::string& RealPath() const { return mFolder.RealPath(); }
 
   // Refusal of a path before anything touches the disk: empty, NUL, "..", an
   // absolute path outside the root, a path that names a folder. Empty when the path
   // may be used.
   std::string Check(const kiln::UTF16String& path) const;
 
-  // Reads a regular file whose real path lies below the root, at most limit bytes.
+  // Reads a regular file below the root, at most limit bytes.
   std::string Read(const kiln::UTF16String& path, std::size_t limit, std::string& bytes) const;
 
-  // Writes bytes to the path through a temporary file in the same folder and a
-  // rename, so that the file holds either its old or its new text, never a part.
-  // Missing folders below the root are created (and removed again when the write
-  // fails).
+  // Writes bytes to the path whole (see ContainedFolder::Write), after the rules of
+  // its kind.
   std::string Write(const kiln::UTF16String& path, Kind kind, Existing existing, const std::string& bytes) const;
 
   // The absolute real path of an existing file below the root, for the project's
@@ -61,17 +57,9 @@ class WorkRoot {
   static bool IsRoughCutText(std::string_view text);
 
  private:
-  struct Parts {
-    std::vector<std::string> names;  // below the root, none empty, "." or ".."
-    std::string error;
-  };
-  Parts Split(const kiln::UTF16String& path) const;
   std::string RefuseProjectMedia(const std::vector<std::string>& names, Kind kind) const;
 
-  int mFolder = -1;
-  std::string mRealPath;
-  std::vector<std::string> mRealNames;
-  std::vector<std::string> mNamedNames;
+  kiln::filesupport::ContainedFolder mFolder;
 };
 
 }  // namespace SHD

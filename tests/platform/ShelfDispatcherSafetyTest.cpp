@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 #include "Relay/Station.h"
 #include "Relay/StringUtils.h"
 #include "StandIns/StandIns.h"
+#include "fakes/FolderSnapshot.h"
 #include "fakes/RecordingNotifier.h"
 
 namespace {
@@ -85,41 +85,14 @@ class DetailNotifier : public fakes::RecordingNotifier {
   std::vector<Detail> mDetails;
 };
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fakes::FileBytes;
+using fakes::FolderSnapshot;
 
 UTF16String Text(const fs::path& path) { return Relay::MakeString(path.string()); }
 
 // Two texts with a NUL character between them.
 UTF16String WithNul(const char16_t* before, const char16_t* after) {
   return UTF16String(before) + u'\0' + UTF16String(after);
-}
-
-// Everything below a folder: each entry's kind and bytes, a link's target, without
-// following links. Two equal snapshots mean nothing was written, created, removed
-// or left behind.
-std::map<std::string, std::string> Snapshot(const fs::path& top) {
-  std::map<std::string, std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path& path = it->path();
-    const std::string key = path.lexically_relative(top).string();
-    const fs::file_status status = it->symlink_status();
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    const std::string mode = " mode " + std::to_string(info.st_mode & 07777) + " ";
-    if (fs::is_symlink(status)) {
-      entries[key] = "link -> " + fs::read_symlink(path).string();
-    } else if (fs::is_directory(status)) {
-      entries[key] = "folder" + mode;
-    } else if (!fs::is_regular_file(status)) {
-      entries[key] = "other" + mode;  // a pipe: reading it would wait for a writer
-    } else {
-      entries[key] = "file" + mode + ReadBytes(path);
-    }
-  }
-  return entries;
 }
 
 // A fresh folder per case: the dispatcher's root and, beside it, the outside.
@@ -385,7 +358,7 @@ class DispatcherFileAttack : public DispatcherFiles, public testing::WithParamIn
 TEST_P(DispatcherFileAttack, IsRefusedWithAReasonAndLeavesTheDiskAsItWas) {
   const Attack& attack = GetParam();
   attack.prepare(sandbox);
-  const std::map<std::string, std::string> before = Snapshot(sandbox.top);
+  const std::map<std::string, std::string> before = FolderSnapshot(sandbox.top);
   attack.request(*dispatcher, sandbox);
   const DetailNotifier::Detail answer = Answer(attack.answer, kFailure);
   if (attack.why) {
@@ -394,7 +367,7 @@ TEST_P(DispatcherFileAttack, IsRefusedWithAReasonAndLeavesTheDiskAsItWas) {
   if (answer.xmp) {
     EXPECT_EQ(*answer.xmp, "") << "a refused read returned a file's bytes";
   }
-  EXPECT_EQ(Snapshot(sandbox.top), before);
+  EXPECT_EQ(FolderSnapshot(sandbox.top), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, DispatcherFileAttack, testing::ValuesIn(Attacks()),
@@ -405,12 +378,12 @@ INSTANTIATE_TEST_SUITE_P(Requests, DispatcherFileAttack, testing::ValuesIn(Attac
 TEST_F(DispatcherFiles, SidecarIsWrittenWithItsFoldersAndRewritten) {
   WriteXMP(*dispatcher, u"new/deeper/take.mov");
   EXPECT_EQ(Answer(kWriteXMP, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("new/deeper/take.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
+  EXPECT_EQ(FileBytes(sandbox.In("new/deeper/take.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
 
   dispatcher->WriteXMPToDisk(
       kTask, kMsg, MediaInfo(DK::kAssetMediaType_MasterClip, u"new/deeper/take.mov", "<x:xmpmeta>again</x:xmpmeta>"));
   EXPECT_EQ(Answer(kWriteXMP, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("new/deeper/take.xmp")), "<x:xmpmeta>again</x:xmpmeta>");
+  EXPECT_EQ(FileBytes(sandbox.In("new/deeper/take.xmp")), "<x:xmpmeta>again</x:xmpmeta>");
   // Nothing beside the sidecar: the temporary files are gone.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(sandbox.In("new/deeper"))) names.push_back(entry.path().filename());
@@ -421,10 +394,10 @@ TEST_F(DispatcherFiles, RewrittenSidecarKeepsItsPermissionsAndTheMediaFileStays)
   fs::permissions(sandbox.In("clips/a.xmp"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   WriteXMP(*dispatcher, u"clips/a.mxf");
   EXPECT_EQ(Answer(kWriteXMP, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
+  EXPECT_EQ(FileBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
   EXPECT_EQ(fs::status(sandbox.In("clips/a.xmp")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(ReadBytes(sandbox.In("clips/a.mxf")), kMedia);
+  EXPECT_EQ(FileBytes(sandbox.In("clips/a.mxf")), kMedia);
 }
 
 // A sidecar that is a second name of the media file gets a file of its own: the
@@ -434,21 +407,21 @@ TEST_F(DispatcherFiles, SidecarHardLinkedToTheMediaFileIsReplacedNotWrittenThrou
   fs::create_hard_link(sandbox.In("clips/a.mxf"), sandbox.In("clips/a.xmp"));
   WriteXMP(*dispatcher, u"clips/a.mxf");
   EXPECT_EQ(Answer(kWriteXMP, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("clips/a.mxf")), kMedia);
-  EXPECT_EQ(ReadBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
+  EXPECT_EQ(FileBytes(sandbox.In("clips/a.mxf")), kMedia);
+  EXPECT_EQ(FileBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
   EXPECT_EQ(fs::hard_link_count(sandbox.In("clips/a.mxf")), 1u);
 }
 
 TEST_F(DispatcherFiles, AbsolutePathBelowTheRootIsUsed) {
   WriteXMP(*dispatcher, Text(sandbox.In("clips/a.mxf")));
   EXPECT_EQ(Answer(kWriteXMP, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
+  EXPECT_EQ(FileBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
 }
 
 TEST_F(DispatcherFiles, RoughCutIsWrittenOverARoughCut) {
   WriteRoughCut(*dispatcher, u"cuts/news.rcut", u"<roughCut><clip ref=\"weather\"/></roughCut>\n");
   EXPECT_EQ(Answer(kWriteRoughCut, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("cuts/news.rcut")), "<roughCut><clip ref=\"weather\"/></roughCut>\n");
+  EXPECT_EQ(FileBytes(sandbox.In("cuts/news.rcut")), "<roughCut><clip ref=\"weather\"/></roughCut>\n");
 }
 
 TEST_F(DispatcherFiles, RoughCutWithADeclarationAndACommentIsARoughCut) {
@@ -456,20 +429,20 @@ TEST_F(DispatcherFiles, RoughCutWithADeclarationAndACommentIsARoughCut) {
   sandbox.File(sandbox.In("cuts/declared.rcut"), text);
   WriteRoughCut(*dispatcher, u"cuts/declared.rcut", Relay::MakeString(text));
   EXPECT_EQ(Answer(kWriteRoughCut, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("cuts/declared.rcut")), text);
+  EXPECT_EQ(FileBytes(sandbox.In("cuts/declared.rcut")), text);
 }
 
 TEST_F(DispatcherFiles, RoughCutThatTheProjectKnowsAsARoughCutIsWritten) {
   Register(MediaInfo(DK::kAssetMediaType_RoughCut, u"cuts/news.rcut"));
   WriteRoughCut(*dispatcher, u"cuts/news.rcut");
   EXPECT_EQ(Answer(kWriteRoughCut, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("cuts/news.rcut")), "<roughCut/>");
+  EXPECT_EQ(FileBytes(sandbox.In("cuts/news.rcut")), "<roughCut/>");
 }
 
 TEST_F(DispatcherFiles, CreateRoughCutMakesANewFileAndItsFolders) {
   CreateRoughCut(*dispatcher, u"cuts/season/new.rcut");
   EXPECT_EQ(Answer(kCreateRoughCut, 0).text, "");
-  EXPECT_EQ(ReadBytes(sandbox.In("cuts/season/new.rcut")), "<roughCut/>\n");
+  EXPECT_EQ(FileBytes(sandbox.In("cuts/season/new.rcut")), "<roughCut/>\n");
   // And a second time it refuses: the file exists now.
   CreateRoughCut(*dispatcher, u"cuts/season/new.rcut");
   EXPECT_NE(Answer(kCreateRoughCut, kFailure).text.find("exists already"), std::string::npos);
@@ -522,23 +495,23 @@ TEST_F(DispatcherFiles, WithoutAProjectFolderTheRootIsTheCurrentDirectory) {
   WriteXMP(*here, u"clips/a.mxf");
   WriteXMP(*here, u"../outside/clip.mxf");
   fs::current_path(previous);
-  const std::map<std::string, std::string> outsideBefore = Snapshot(sandbox.outside);
+  const std::map<std::string, std::string> outsideBefore = FolderSnapshot(sandbox.outside);
   Relay::StationUtils::DeliverPostedMessages();
   ASSERT_EQ(notifier->Records().size(), 2u);
   EXPECT_EQ(notifier->Records()[0].status, 0);
   EXPECT_EQ(notifier->Records()[1].status, kFailure);
-  EXPECT_EQ(ReadBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
-  EXPECT_EQ(Snapshot(sandbox.outside), outsideBefore);
+  EXPECT_EQ(FileBytes(sandbox.In("clips/a.xmp")), "<x:xmpmeta>new</x:xmpmeta>");
+  EXPECT_EQ(FolderSnapshot(sandbox.outside), outsideBefore);
 }
 
 TEST_F(DispatcherFiles, ARootThatCannotBeOpenedRefusesEverything) {
   SHD::SetProjectFolder(Text(sandbox.top / "missing"));
   InterfaceRef<IShelfDispatcher> lost = SHD::CreateShelfDispatcher();
   lost->SetNotifier(notifier.get());
-  const std::map<std::string, std::string> before = Snapshot(sandbox.top);
+  const std::map<std::string, std::string> before = FolderSnapshot(sandbox.top);
   CreateRoughCut(*lost, u"cuts/new.rcut");
   EXPECT_NE(Answer(kCreateRoughCut, kFailure).text.find("work directory cannot be opened"), std::string::npos);
-  EXPECT_EQ(Snapshot(sandbox.top), before);
+  EXPECT_EQ(FolderSnapshot(sandbox.top), before);
 }
 
 }  // namespace

@@ -479,9 +479,9 @@ TEST_F(ServeTest, BadFramesAreAnsweredAndTheSessionGoesOn) {
       {"notify unknown operation", R"({"host":{"action":"notify","operation":"NotifyNothing"}})", false,
        "action refused"},
       {"file outside the work directory", R"({"host":{"action":"read-file","path":"../secret"}})", false,
-       "inside its work directory"},
+       "outside the work directory"},
       {"absolute file", R"({"host":{"action":"write-file","path":"/tmp/x","text":""}})", false,
-       "inside its work directory"},
+       "outside the work directory"},
       {"binary frame", R"({"host":{"action":"comment"}})", true, "binary"},
       {"nested too deep", std::string(100, '[') + std::string(100, ']'), false, "nested deeper"},
   };

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include <xercesc/dom/DOMException.hpp>
@@ -24,6 +23,7 @@
 #include "StandIns/StandIns.h"
 #include "Trace.h"
 #include "ViewKit/MessageBox.h"
+#include "kiln/ContainedFolder.h"
 #include "kiln/Directories.h"
 #include "kiln/UTFConversion.h"
 
@@ -31,6 +31,11 @@ namespace AC::tools {
 namespace {
 
 namespace fs = std::filesystem;
+using kiln::filesupport::ContainedFolder;
+
+// The largest file that read-file prints or panel-event reads as a payload: far
+// beyond any panel document, and within a live session's largest frame.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
 
 struct ScenarioError {
   std::string field;
@@ -90,7 +95,9 @@ class Player {
  public:
   Player(Trace& trace) : mTrace(trace) {}
 
+  // Call with the work directory as the current directory.
   void Start() {
+    mFiles = std::make_unique<ContainedFolder>(std::string());
     Relay::StationUtils::BindUIThread();
     // Directories inside the work directory, so that traces name no path of the
     // machine; a scenario may set others.
@@ -238,11 +245,8 @@ class Player {
             std::string payload;
             if (a.contains("payloadFile")) {
               if (a.contains("payload")) throw ScenarioError{"payloadFile", "give payload or payloadFile"};
-              std::ifstream in(fs::u8path(RequireString(a, "payloadFile")), std::ios::binary);
-              if (!in) throw ScenarioError{"payloadFile", "cannot read the file"};
-              std::ostringstream text;
-              text << in.rdbuf();
-              payload = text.str();
+              const std::string why = p.Files().Read(RequireString(a, "payloadFile"), kMaxFileBytes, payload);
+              if (!why.empty()) throw ScenarioError{"payloadFile", "cannot read the file: " + why};
             } else if (a.contains("payload")) {
               payload = RequireString(a, "payload");
             }
@@ -265,23 +269,25 @@ class Player {
           }}},
         {"write-file",
          {{"path", "text"},
-          [](Player&, const Json& a) {
-            const fs::path path = fs::u8path(RequireString(a, "path"));
+          [](Player& p, const Json& a) {
+            const std::string path = RequireString(a, "path");
             const std::string text = RequireString(a, "text");
-            if (path.has_parent_path()) fs::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << text;
+            if (std::string why = p.Files().Write(path, text, ContainedFolder::Existing::MayReplace); !why.empty()) {
+              throw ScenarioError{"path", why};
+            }
           }}},
         {"read-file",
          {{"path"},
           [](Player& p, const Json& a) {
             const std::string path = RequireString(a, "path");
-            std::ifstream in(fs::u8path(path), std::ios::binary);
-            Json entry{{"trace", "file"}, {"path", path}, {"exists", static_cast<bool>(in)}};
-            if (in) {
-              std::ostringstream text;
-              text << in.rdbuf();
-              entry["text"] = text.str();
+            std::string text;
+            ContainedFolder::Problem problem = ContainedFolder::Problem::None;
+            const std::string why = p.Files().Read(path, kMaxFileBytes, text, &problem);
+            if (problem != ContainedFolder::Problem::None && problem != ContainedFolder::Problem::Missing) {
+              throw ScenarioError{"path", why};
             }
+            Json entry{{"trace", "file"}, {"path", path}, {"exists", why.empty()}};
+            if (why.empty()) entry["text"] = std::move(text);
             p.mTrace.Emit(entry);
             for (const char* key : {"path", "exists", "text"}) {
               if (entry.contains(key)) p.mDone[key] = entry[key];
@@ -337,7 +343,11 @@ class Player {
     return sHandlers;
   }
 
+  // The work directory, for the files that actions name: they stay inside it.
+  const ContainedFolder& Files() const { return *mFiles; }
+
   Trace& mTrace;
+  std::unique_ptr<ContainedFolder> mFiles;
   bool mInitialized = false;
   Json mDone;  // what the action being played did
   std::function<void(const std::string&, const std::string&)> mPanelTap;

@@ -90,23 +90,6 @@ std::string Dump(const Json& json) { return json.dump(-1, ' ', false, kReplaceIn
 
 struct TooDeep {};
 
-// Files that a page names stay inside the work directory: a page is not the
-// person at the keyboard.
-std::optional<std::string> LeavesWorkDirectory(const Json& action) {
-  for (const char* key : {"path", "payloadFile"}) {
-    const auto found = action.find(key);
-    if (found == action.end() || !found->is_string()) continue;  // the player says what is wrong with it
-    const fs::path path = fs::u8path(found->get<std::string>());
-    bool climbs = path.has_root_path();
-    for (const fs::path& part : path) climbs = climbs || part == "..";
-    if (climbs) {
-      return std::string("field \"") + key +
-             "\": a live session's files stay inside its work directory: give a relative path without \"..\"";
-    }
-  }
-  return std::nullopt;
-}
-
 // Reads one text frame of the page into an input for the user-interface thread;
 // a frame that is no usable frame becomes an error to answer.
 Input ReadFrame(PageId page, const std::string& text) {
@@ -157,10 +140,6 @@ Input ReadFrame(PageId page, const std::string& text) {
     }
     if (!frame["host"].is_object()) {
       input.text = "\"host\" is an action object of the scenario format";
-      return input;
-    }
-    if (auto why = LeavesWorkDirectory(frame["host"])) {
-      input.text = *why;
       return input;
     }
     input.kind = Input::Kind::kHost;
