@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XercesVersion.hpp>
 
 #include "AC/ACMessageLimits.h"
 
@@ -26,6 +27,14 @@ using Text = std::u16string_view;
 // spread out: with as many names as the limits allow, pool chains average 65 and
 // reach about 90 for random names, and element chains stay under 20. Chains longer
 // than these can only come from names chosen to collide.
+//
+// These figures are the library's internals, not its interface: another version
+// may size or grow its tables differently, and the screen would then guard chains
+// that no longer exist while the real ones go unguarded. A build against another
+// version stops here until the figures are checked against its sources.
+static_assert(XERCES_VERSION_MAJOR == 3 && XERCES_VERSION_MINOR == 2,
+              "MessageTextScreen copies the name-table sizes of Xerces-C 3.2: check kPoolChains, "
+              "kFirstElementChains and the growth rule in AddElementName against this version, then widen this check");
 constexpr std::size_t kPoolChains = 257;
 constexpr std::size_t kMaxPoolChain = 192;
 constexpr std::size_t kFirstElementChains = 29;
