@@ -34,6 +34,13 @@ function run(args, input) {
   return result;
 }
 
+/** The plug-in's description of the protocol (`ac-host describe`). */
+export function describe() {
+  const result = run(["describe"]);
+  if (result.status !== 0) throw new Error(`ac-host describe failed: ${result.stderr}`);
+  return JSON.parse(result.stdout);
+}
+
 /** The record's JSON form that the plug-in's decoder reads from a document. */
 export function decode(xml) {
   const result = run(["decode", "-"], xml);

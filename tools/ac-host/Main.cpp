@@ -18,6 +18,7 @@
 #include "AC/ACMessageEncoder.h"
 #include "CommandLine.h"
 #include "Deck/XMLUtilities.h"
+#include "Describe.h"
 #include "RecordJson.h"
 #include "Scenario.h"
 #include "Serve.h"
@@ -34,6 +35,9 @@ constexpr const char* kDecodeUsage =
 constexpr const char* kEncodeUsage =
     "ac-host encode [--root NAME] [FILE|-]\n"
     "         Encodes a record given as JSON and prints the document (root hostNotification).\n";
+constexpr const char* kDescribeUsage =
+    "ac-host describe\n"
+    "         Prints the protocol's records, requests, notifications and operations as JSON.\n";
 
 // Xerces is the host's to initialise, once, before the plug-in runs.
 struct XercesSession {
@@ -128,6 +132,13 @@ int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return 0;
 }
 
+int Describe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  AC::tools::CommandLine line("describe", kDescribeUsage);
+  if (!line.Parse(args, err)) return 2;
+  out << AC::tools::Describe().dump(2) << '\n';
+  return 0;
+}
+
 int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   XercesSession xerces;
   return AC::tools::Serve(args, out, err);
@@ -144,6 +155,7 @@ const Command kCommands[] = {
     {"run", kRunUsage, Run},
     {"decode", kDecodeUsage, Decode},
     {"encode", kEncodeUsage, Encode},
+    {"describe", kDescribeUsage, Describe},
     {"serve", AC::tools::kServeUsage, Serve},
 };
 

@@ -1,11 +1,13 @@
 #include "RecordJson.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Protocol/Records.h"
 #include "Relay/StringUtils.h"
 #include "kiln/UTFConversion.h"
 
@@ -16,6 +18,7 @@ using Guid = kiln::utility::Guid;
 using String = kiln::UTF16String;
 
 // The overloads below would hide the public ones declared in the header.
+using AC::tools::FromJson;
 using AC::tools::ToJson;
 
 Json ToJson(const UTF16StringSet& set) {
@@ -152,80 +155,35 @@ class OrderedBuilder {
   Json* mSlot = nullptr;
 };
 
-// The fields of each record, in their order, once for writing and reading alike.
-template <class M, class F>
-void MessageFields(M& m, F&& f) {
-  f("browserID", m.browserID);
-  f("taskID", m.taskID);
-  f("msgID", m.msgID);
-  f("assetMediaInfoList", m.assetMediaInfoList);
-  f("assetItemList", m.assetItemList);
-  f("filePath", m.filePath);
-  f("taskItemID", m.taskItemID);
-  f("errorInfo", m.errorInfo);
-  f("fileContent", m.fileContent);
-  f("mediaUseLocalFile", m.mediaUseLocalFile);
-  f("roughCutUseLocalFile", m.roughCutUseLocalFile);
-  f("deleteOnDisk", m.deleteOnDisk);
-  f("result", m.result);
-  f("ingestItemList", m.ingestItemList);
-  f("fileList", m.fileList);
-  f("percentage", m.percentage);
-  f("thumbnailRequest", m.thumbnailRequest);
-  f("allowExit", m.allowExit);
-  f("taskIDList", m.taskIDList);
-  f("actionResultList", m.actionResultList);
-  f("commandList", m.commandList);
-  f("host", m.host);
-  f("fileInfoList", m.fileInfoList);
-  f("customMetadata", m.customMetadata);
-  f("event", m.event);
-  f("unassociatedMetadataList", m.unassociatedMetadataList);
-  f("unassociatedMetadataValue", m.unassociatedMetadataValue);
+// A record's fields as the protocol describes them, for writing and reading alike:
+// f(JSON name, the member of this record).
+template <class Described>
+constexpr auto kDescribed = [](auto& record, auto&& f) {
+  protocol::ForEachField<Described>(
+      [&](const protocol::FieldInfo& info, auto member) { f(info.json.data(), record.*member); });
+};
+
+Json ToJson(const DK::XMPPacket& xmp) {
+  if (!xmp) return nullptr;
+  return Utf8(Relay::MakeString(*xmp));
 }
-template <class R, class F>
-void IngestItemFields(R& r, F&& f) {
-  f("path", r.path);
-  f("aliasName", r.aliasName);
+Json ToJson(const DK::RoughCutClipRecord& clip);
+template <class T>
+Json ToJson(const std::vector<T>& entries) {
+  Json array = Json::array();
+  for (const T& entry : entries) array.push_back(ToJson(entry));
+  return array;
 }
-template <class R, class F>
-void ActionResultFields(R& r, F&& f) {
-  f("assetID", r.assetID);
-  f("path", r.path);
-  f("resultCode", r.resultCode);
-  f("errorMessage", r.errorMessage);
-  f("createTime", r.createTime);
-  f("lastModifyTime", r.lastModifyTime);
-}
-template <class R, class F>
-void FileInfoFields(R& r, F&& f) {
-  f("assetID", r.assetID);
-  f("path", r.path);
-  f("lastModifyTime", r.lastModifyTime);
-}
-template <class R, class F>
-void UnassociatedFields(R& r, F&& f) {
-  f("key", r.key);
-  f("value", r.value);
-}
-template <class R, class F>
-void ThumbnailFields(R& r, F&& f) {
-  f("assetID", r.assetID);
-  f("clipPath", r.clipPath);
-  f("thumbPath", r.thumbPath);
-  f("startTime", r.startTime);
-}
-template <class R, class F>
-void EventFields(R& r, F&& f) {
-  f("eventType", r.eventType);
-  f("eventString", r.eventString);
-  f("showMessage", r.showMessage);
-}
-template <class R, class F>
-void MinimumMetadataFields(R& r, F&& f) {
-  f("namespaces", r.namespaces);
-  f("keywords", r.keywords);
-  f("storeEmptyInfo", r.storeEmptyInfo);
+void FromJson(const Json& json, const std::string& field, DK::RoughCutClipRecord& out);
+template <class T>
+void FromJson(const Json& json, const std::string& field, std::vector<T>& out) {
+  if (!json.is_array()) throw JsonFieldError(field, "expected an array");
+  out.clear();
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    T entry{};
+    FromJson(json[i], field + "[" + std::to_string(i) + "]", entry);
+    out.push_back(std::move(entry));
+  }
 }
 
 template <class R, class Fields>
@@ -287,72 +245,6 @@ boost::shared_ptr<R> ReadShared(const Json& json, const std::string& field, Fiel
   return record;
 }
 
-const auto kIngestItem = [](auto& r, auto&& f) { IngestItemFields(r, f); };
-const auto kActionResult = [](auto& r, auto&& f) { ActionResultFields(r, f); };
-const auto kFileInfo = [](auto& r, auto&& f) { FileInfoFields(r, f); };
-const auto kUnassociated = [](auto& r, auto&& f) { UnassociatedFields(r, f); };
-const auto kThumbnail = [](auto& r, auto&& f) { ThumbnailFields(r, f); };
-const auto kEvent = [](auto& r, auto&& f) { EventFields(r, f); };
-const auto kMinimumMetadata = [](auto& r, auto&& f) { MinimumMetadataFields(r, f); };
-const auto kMessage = [](auto& r, auto&& f) { MessageFields(r, f); };
-
-// A media info's values in getter order, for both directions.
-struct MediaInfoValues {
-  Guid guid;
-  std::int32_t type = 0;
-  String mediaPath, aliasName, rateNtsc, rateTimeBase, createTime, lastModifyTime, customMetadata, fileContent;
-  std::int32_t forceLoad = DK::AssetMediaInfo::kForceLoadUndefined;
-  DK::XMPPacket xmp;
-  bool needSavePreCheck = false;
-};
-template <class R, class F>
-void MediaInfoFields(R& r, F&& f) {
-  f("AssetMediaInfoGUID", r.guid);
-  f("AssetMediaType", r.type);
-  f("MediaPath", r.mediaPath);
-  f("AliasName", r.aliasName);
-  f("RateNtsc", r.rateNtsc);
-  f("RateTimeBase", r.rateTimeBase);
-  f("CreateTime", r.createTime);
-  f("LastModifyTime", r.lastModifyTime);
-  f("CustomMetadata", r.customMetadata);
-  f("FileContent", r.fileContent);
-  f("ForceLoadFromLocalDisk", r.forceLoad);
-  f("XMPString", r.xmp);
-  f("NeedSavePreCheck", r.needSavePreCheck);
-}
-const auto kMediaInfo = [](auto& r, auto&& f) { MediaInfoFields(r, f); };
-
-struct ItemValues {
-  Guid assetGUID, parentGUID, mediaInfoGUID, clipItemGUID, markerGUID;
-  std::int32_t type = 0;
-  String name, mediaPath, relativePath, assetMetadata;
-  kilnmedia::TickTime inPoint = kilnmedia::kTime_Invalid, duration = kilnmedia::kTime_Invalid;
-  DK::AssetItemList subItems;
-};
-template <class R, class F>
-void ItemFields(R& r, F&& f) {
-  f("AssetGUID", r.assetGUID);
-  f("ParentGUID", r.parentGUID);
-  f("AssetMediaInfoGUID", r.mediaInfoGUID);
-  f("AssetClipItemGuid", r.clipItemGUID);
-  f("AssetMarkerGuid", r.markerGUID);
-  f("AssetMediaType", r.type);
-  f("AssetName", r.name);
-  f("MediaPath", r.mediaPath);
-  f("RelativePath", r.relativePath);
-  f("AssetMetadata", r.assetMetadata);
-  f("InPoint", r.inPoint);
-  f("Duration", r.duration);
-  f("SubAssetItemList", r.subItems);
-}
-const auto kItem = [](auto& r, auto&& f) { ItemFields(r, f); };
-
-Json XMPToJson(const DK::XMPPacket& xmp) {
-  if (!xmp) return nullptr;
-  return Utf8(Relay::MakeString(*xmp));
-}
-
 }  // namespace
 
 Json ParseJson(std::string_view text, int maxNesting) {
@@ -379,70 +271,30 @@ Json ToJson(kilnmedia::TickTime time) {
 }
 Json ToJson(const boost::shared_ptr<DK::AssetMediaInfo>& info) {
   if (!info) return nullptr;
-  MediaInfoValues v;
-  v.guid = info->GetAssetMediaInfoGUID();
-  v.type = info->GetAssetMediaType();
-  v.mediaPath = info->GetMediaPath();
-  v.aliasName = info->GetAliasName();
-  v.rateNtsc = info->GetRateNtsc();
-  v.rateTimeBase = info->GetRateTimeBase();
-  v.createTime = info->GetCreateTime();
-  v.lastModifyTime = info->GetLastModifyTime();
-  v.customMetadata = info->GetCustomMetadata();
-  v.fileContent = info->GetFileContent();
-  v.forceLoad = info->GetForceLoadFromLocalDisk();
-  v.xmp = info->GetXMPString();
-  v.needSavePreCheck = info->GetNeedSavePreCheck();
-  Json object = Json::object();
-  MediaInfoFields(v, [&](const char* name, const auto& value) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, DK::XMPPacket>) {
-      object[name] = XMPToJson(value);
-    } else {
-      object[name] = ToJson(value);
-    }
-  });
-  return object;
+  return WriteObject(protocol::AssetMediaInfoValues::Of(*info), kDescribed<protocol::AssetMediaInfoValues>);
 }
 Json ToJson(const boost::shared_ptr<DK::AssetItem>& item) {
   if (!item) return nullptr;
-  ItemValues v;
-  v.assetGUID = item->GetAssetGUID();
-  v.parentGUID = item->GetParentGUID();
-  v.mediaInfoGUID = item->GetAssetMediaInfoGUID();
-  v.clipItemGUID = item->GetAssetClipItemGuid();
-  v.markerGUID = item->GetAssetMarkerGuid();
-  v.type = item->GetAssetMediaType();
-  v.name = item->GetAssetName();
-  v.mediaPath = item->GetMediaPath();
-  v.relativePath = item->GetRelativePath();
-  v.assetMetadata = item->GetAssetMetadata();
-  v.inPoint = item->GetInPoint();
-  v.duration = item->GetDuration();
-  v.subItems = item->GetSubAssetItemList();
-  return WriteObject(v, kItem);
+  return WriteObject(protocol::AssetItemValues::Of(*item), kDescribed<protocol::AssetItemValues>);
 }
-Json ToJson(const boost::shared_ptr<DK::IngestItem>& r) { return r ? WriteObject(*r, kIngestItem) : Json(); }
-Json ToJson(const boost::shared_ptr<DK::ActionResult>& r) { return r ? WriteObject(*r, kActionResult) : Json(); }
-Json ToJson(const boost::shared_ptr<DK::FileInfo>& r) { return r ? WriteObject(*r, kFileInfo) : Json(); }
+Json ToJson(const boost::shared_ptr<DK::IngestItem>& r) {
+  return r ? WriteObject(*r, kDescribed<DK::IngestItem>) : Json();
+}
+Json ToJson(const boost::shared_ptr<DK::ActionResult>& r) {
+  return r ? WriteObject(*r, kDescribed<DK::ActionResult>) : Json();
+}
+Json ToJson(const boost::shared_ptr<DK::FileInfo>& r) { return r ? WriteObject(*r, kDescribed<DK::FileInfo>) : Json(); }
 Json ToJson(const boost::shared_ptr<DK::UnassociatedMetadata>& r) {
-  return r ? WriteObject(*r, kUnassociated) : Json();
+  return r ? WriteObject(*r, kDescribed<DK::UnassociatedMetadata>) : Json();
 }
 Json ToJson(const boost::shared_ptr<DK::NamespaceMetadata>& r) {
-  if (!r) return nullptr;
-  Json object = Json::object();
-  object["uri"] = Utf8(r->uri);
-  object["prefix"] = Utf8(r->prefix);
-  object["properties"] = ToJson(r->properties);
-  return object;
+  return r ? WriteObject(*r, kDescribed<DK::NamespaceMetadata>) : Json();
 }
-Json ToJson(const CustomMetadataInfo& metadata) {
-  Json object = Json::object();
-  object["stringSet"] = ToJson(metadata.stringSet);
-  object["minimumMetadata"] = WriteObject(metadata.minimumMetadata, kMinimumMetadata);
-  return object;
-}
-Json ToJson(const ThumbnailRequest& request) { return WriteObject(request, kThumbnail); }
-Json ToJson(const EventInfo& event) { return WriteObject(event, kEvent); }
+Json ToJson(const CustomMetadataInfo& metadata) { return WriteObject(metadata, kDescribed<CustomMetadataInfo>); }
+Json ToJson(const MinimumMetadataInfo& metadata) { return WriteObject(metadata, kDescribed<MinimumMetadataInfo>); }
+Json ToJson(const ThumbnailRequest& request) { return WriteObject(request, kDescribed<ThumbnailRequest>); }
+Json ToJson(const EventInfo& event) { return WriteObject(event, kDescribed<EventInfo>); }
+// The frame rate is its ticks per frame: the one field here with a form of its own.
 Json ToJson(const DK::MediaTimingInfo& timing) {
   Json object = Json::object();
   object["frameRate"] = timing.frameRate.GetTicksPerFrame();
@@ -451,19 +303,11 @@ Json ToJson(const DK::MediaTimingInfo& timing) {
   object["mediaStart"] = ToJson(timing.mediaStart);
   return object;
 }
-Json ToJson(const DK::RoughCutClipList& list) {
-  Json clips = Json::array();
-  for (const DK::RoughCutClipRecord& clip : list.clips) {
-    clips.push_back(Json{{"clipGuidText", Utf8(clip.clipGuidText)},
-                         {"clipMediaPath", Utf8(clip.clipMediaPath)},
-                         {"clipName", Utf8(clip.clipName)},
-                         {"trackIndex", clip.trackIndex},
-                         {"inPoint", ToJson(clip.inPoint)},
-                         {"duration", ToJson(clip.duration)}});
-  }
-  return Json{{"clips", clips}, {"rateTimeBase", Utf8(list.rateTimeBase)}, {"rateNtsc", Utf8(list.rateNtsc)}};
-}
-Json ToJson(const ACMessage& message) { return WriteObject(message, kMessage); }
+namespace {
+Json ToJson(const DK::RoughCutClipRecord& clip) { return WriteObject(clip, kDescribed<DK::RoughCutClipRecord>); }
+}  // namespace
+Json ToJson(const DK::RoughCutClipList& list) { return WriteObject(list, kDescribed<DK::RoughCutClipList>); }
+Json ToJson(const ACMessage& message) { return WriteObject(message, kDescribed<ACMessage>); }
 
 void FromJson(const Json& json, const std::string& field, String& out) {
   if (!json.is_string()) throw JsonFieldError(field, "expected a string");
@@ -523,54 +367,42 @@ void FromJson(const Json& json, const std::string& field, DK::XMPPacket& out) {
   out.reset(new std::string(json.get<std::string>()));
 }
 void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::AssetMediaInfo>& out) {
-  MediaInfoValues v;
-  ReadObject(json, field, v, kMediaInfo);
-  out = DK::AssetMediaInfo::Create(static_cast<DK::AssetMediaType>(v.type), v.guid, v.mediaPath, v.xmp, v.fileContent,
-                                   v.customMetadata, v.createTime, v.lastModifyTime, v.rateTimeBase, v.rateNtsc,
-                                   v.aliasName, v.needSavePreCheck);
-  out->SetForceLoadFromLocalDisk(v.forceLoad);
+  protocol::AssetMediaInfoValues v;
+  ReadObject(json, field, v, kDescribed<protocol::AssetMediaInfoValues>);
+  out = v.Make();
 }
 void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::AssetItem>& out) {
-  ItemValues v;
-  ReadObject(json, field, v, kItem);
-  out.reset(new DK::AssetItem(static_cast<DK::AssetMediaType>(v.type), v.mediaPath, v.assetGUID, v.parentGUID,
-                              v.mediaInfoGUID, v.name, v.assetMetadata, v.inPoint, v.duration, v.clipItemGUID,
-                              v.markerGUID, v.relativePath));
-  out->SetSubAssetItemList(v.subItems);
+  protocol::AssetItemValues v;
+  ReadObject(json, field, v, kDescribed<protocol::AssetItemValues>);
+  out = v.Make();
 }
 void FromJson(const Json& j, const std::string& f, boost::shared_ptr<DK::IngestItem>& out) {
-  out = ReadShared<DK::IngestItem>(j, f, kIngestItem);
+  out = ReadShared<DK::IngestItem>(j, f, kDescribed<DK::IngestItem>);
 }
 void FromJson(const Json& j, const std::string& f, boost::shared_ptr<DK::ActionResult>& out) {
-  out = ReadShared<DK::ActionResult>(j, f, kActionResult);
+  out = ReadShared<DK::ActionResult>(j, f, kDescribed<DK::ActionResult>);
 }
 void FromJson(const Json& j, const std::string& f, boost::shared_ptr<DK::FileInfo>& out) {
-  out = ReadShared<DK::FileInfo>(j, f, kFileInfo);
+  out = ReadShared<DK::FileInfo>(j, f, kDescribed<DK::FileInfo>);
 }
 void FromJson(const Json& j, const std::string& f, boost::shared_ptr<DK::UnassociatedMetadata>& out) {
-  out = ReadShared<DK::UnassociatedMetadata>(j, f, kUnassociated);
+  out = ReadShared<DK::UnassociatedMetadata>(j, f, kDescribed<DK::UnassociatedMetadata>);
 }
-void FromJson(const Json& json, const std::string& field, boost::shared_ptr<DK::NamespaceMetadata>& out) {
-  out.reset(new DK::NamespaceMetadata);
-  ReadObject(json, field, *out, [](auto& r, auto&& f) {
-    f("uri", r.uri);
-    f("prefix", r.prefix);
-    f("properties", r.properties);
-  });
+void FromJson(const Json& j, const std::string& f, boost::shared_ptr<DK::NamespaceMetadata>& out) {
+  out = ReadShared<DK::NamespaceMetadata>(j, f, kDescribed<DK::NamespaceMetadata>);
 }
 void FromJson(const Json& json, const std::string& field, CustomMetadataInfo& out) {
-  ReadObject(json, field, out, [](auto& r, auto&& f) {
-    f("stringSet", r.stringSet);
-    f("minimumMetadata", r.minimumMetadata);
-  });
+  ReadObject(json, field, out, kDescribed<CustomMetadataInfo>);
 }
 void FromJson(const Json& json, const std::string& field, MinimumMetadataInfo& out) {
-  ReadObject(json, field, out, kMinimumMetadata);
+  ReadObject(json, field, out, kDescribed<MinimumMetadataInfo>);
 }
 void FromJson(const Json& json, const std::string& field, ThumbnailRequest& out) {
-  ReadObject(json, field, out, kThumbnail);
+  ReadObject(json, field, out, kDescribed<ThumbnailRequest>);
 }
-void FromJson(const Json& json, const std::string& field, EventInfo& out) { ReadObject(json, field, out, kEvent); }
+void FromJson(const Json& json, const std::string& field, EventInfo& out) {
+  ReadObject(json, field, out, kDescribed<EventInfo>);
+}
 void FromJson(const Json& json, const std::string& field, DK::MediaTimingInfo& out) {
   if (!json.is_object()) throw JsonFieldError(field, "expected an object");
   for (const auto& [name, value] : json.items()) {
@@ -588,33 +420,84 @@ void FromJson(const Json& json, const std::string& field, DK::MediaTimingInfo& o
     }
   }
 }
+namespace {
+void FromJson(const Json& json, const std::string& field, DK::RoughCutClipRecord& out) {
+  ReadObject(json, field, out, kDescribed<DK::RoughCutClipRecord>);
+}
+}  // namespace
 void FromJson(const Json& json, const std::string& field, DK::RoughCutClipList& out) {
-  if (!json.is_object()) throw JsonFieldError(field, "expected an object");
-  for (const auto& [name, value] : json.items()) {
-    const std::string path = field + "." + name;
-    if (name == "rateTimeBase") {
-      FromJson(value, path, out.rateTimeBase);
-    } else if (name == "rateNtsc") {
-      FromJson(value, path, out.rateNtsc);
-    } else if (name == "clips") {
-      if (!value.is_array()) throw JsonFieldError(path, "expected an array");
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        DK::RoughCutClipRecord clip;
-        ReadObject(value[i], path + "[" + std::to_string(i) + "]", clip, [](auto& r, auto&& f) {
-          f("clipGuidText", r.clipGuidText);
-          f("clipMediaPath", r.clipMediaPath);
-          f("clipName", r.clipName);
-          f("trackIndex", r.trackIndex);
-          f("inPoint", r.inPoint);
-          f("duration", r.duration);
-        });
-        out.clips.push_back(clip);
+  ReadObject(json, field, out, kDescribed<DK::RoughCutClipList>);
+}
+void FromJson(const Json& json, const std::string& field, ACMessage& out) {
+  ReadObject(json, field, out, kDescribed<ACMessage>);
+}
+
+}  // namespace AC::tools
+
+namespace AC::tools {
+namespace {
+
+// The described record that a field's value holds, itself or as list entries.
+template <class T>
+struct EntryRecord {
+  using type = T;
+};
+template <class T>
+struct EntryRecord<std::list<T>> : EntryRecord<T> {};
+template <class T>
+struct EntryRecord<std::vector<T>> : EntryRecord<T> {};
+template <class T>
+struct EntryRecord<boost::shared_ptr<T>> : EntryRecord<T> {};
+template <>
+struct EntryRecord<DK::AssetMediaInfo> {
+  using type = protocol::AssetMediaInfoValues;
+};
+template <>
+struct EntryRecord<DK::AssetItem> {
+  using type = protocol::AssetItemValues;
+};
+
+// The record's fields at their example values, those that hold records filled the
+// same way ("{}" a record, "[{}]" a list of one). When limited, only the fields of
+// those JSON names; otherwise every field that message XML writes.
+template <class Record>
+Json ExampleObject(std::span<const std::string_view> only, bool limited) {
+  Json object = Json::object();
+  protocol::ForEachField<Record>([&](const protocol::FieldInfo& info, auto member) {
+    if (limited && std::find(only.begin(), only.end(), info.json) == only.end()) return;
+    // A notification's nested records hold what the panel can be sent.
+    if (!limited &&
+        (info.direction == protocol::XmlDirection::kNone || info.direction == protocol::XmlDirection::kReadOnly)) {
+      return;
+    }
+    using Value = std::decay_t<decltype(std::declval<Record&>().*member)>;
+    using Entry = typename EntryRecord<Value>::type;
+    Json value;
+    if constexpr (protocol::kIsDescribed<Entry>) {
+      if (info.example == "{}") {
+        value = ExampleObject<Entry>({}, false);
+      } else if (info.example == "[{}]") {
+        value = Json::array({ExampleObject<Entry>({}, false)});
+      } else {
+        value = ParseJson(info.example, kMaxRecordJsonNesting);
       }
     } else {
-      throw JsonFieldError(path, "unknown field");
+      value = ParseJson(info.example, kMaxRecordJsonNesting);
     }
-  }
+    object[std::string(info.json)] = std::move(value);
+  });
+  return object;
 }
-void FromJson(const Json& json, const std::string& field, ACMessage& out) { ReadObject(json, field, out, kMessage); }
+
+}  // namespace
+
+Json ExampleMessage(std::span<const std::string_view> fields) {
+  std::vector<std::string_view> named = {"browserID", "taskID", "msgID"};
+  named.insert(named.end(), fields.begin(), fields.end());
+  const Json partial = ExampleObject<ACMessage>(named, true);
+  ACMessage message;
+  FromJson(partial, "example", message);
+  return ToJson(message);
+}
 
 }  // namespace AC::tools

@@ -13,6 +13,7 @@
 // field of the wrong type throws JsonFieldError naming the field's path.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,6 +80,7 @@ Json ToJson(const boost::shared_ptr<DK::FileInfo>& record);
 Json ToJson(const boost::shared_ptr<DK::NamespaceMetadata>& record);
 Json ToJson(const boost::shared_ptr<DK::UnassociatedMetadata>& record);
 Json ToJson(const CustomMetadataInfo& metadata);
+Json ToJson(const MinimumMetadataInfo& metadata);
 Json ToJson(const ThumbnailRequest& request);
 Json ToJson(const EventInfo& event);
 Json ToJson(const DK::MediaTimingInfo& timing);
@@ -113,6 +115,12 @@ void FromJson(const Json& json, const std::string& field, EventInfo& out);
 void FromJson(const Json& json, const std::string& field, DK::MediaTimingInfo& out);
 void FromJson(const Json& json, const std::string& field, DK::RoughCutClipList& out);
 void FromJson(const Json& json, const std::string& field, ACMessage& out);
+
+// A typical message in the JSON form, every field listed: the header and the named
+// fields (JSON names) at the example values of their rows (within them, the fields
+// that message XML writes), every other field at its default. Throws JsonFieldError
+// when an example does not fit its field.
+Json ExampleMessage(std::span<const std::string_view> fields);
 
 template <class T>
 void FromJson(const Json& json, const std::string& field, std::list<T>& out) {

@@ -1,0 +1,134 @@
+// The description of the protocol holds together (every name a row refers to has a
+// row of its own), and `ac-host describe` prints it with an example record per
+// notification that the JSON form reads back unchanged.
+#include <gtest/gtest.h>
+
+#include "HostRunSupport.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "Describe.h"
+#include "Protocol/Events.h"
+#include "Protocol/Records.h"
+#include "RecordJson.h"
+
+namespace {
+
+namespace protocol = AC::protocol;
+using AC::tools::Json;
+
+template <class Rows, class Name>
+bool Has(const Rows& rows, Name name) {
+  return std::any_of(std::begin(rows), std::end(rows), [&](const auto& row) { return row.name == name; });
+}
+
+std::set<std::string_view> MessageJsonNames() {
+  std::set<std::string_view> names;
+  for (const protocol::FieldInfo& info : protocol::FieldInfos<AC::ACMessage>()) names.insert(info.json);
+  return names;
+}
+
+TEST(ProtocolDescription, EveryNameARowRefersToHasARow) {
+  for (const protocol::Request& request : protocol::kRequests) {
+    EXPECT_TRUE(request.answer.empty() || request.answer == "requestInitInfoStatus" ||
+                protocol::FindNotification(request.answer))
+        << request.name << " answered by " << request.answer;
+  }
+  const std::set<std::string_view> fields = MessageJsonNames();
+  for (const protocol::Notification& notification : protocol::kNotifications) {
+    EXPECT_EQ(notification.event, std::string(protocol::kNotificationPrefix) + std::string(notification.name));
+    for (std::string_view field : protocol::Set(notification.fields)) {
+      EXPECT_TRUE(fields.count(field)) << notification.name << " carries " << field;
+    }
+  }
+  for (const protocol::Operation& operation : protocol::kOperations) {
+    for (std::string_view event : protocol::Set(operation.panelEvents)) {
+      EXPECT_TRUE(protocol::FindNotification(event)) << operation.name << " sends " << event;
+    }
+    for (std::string_view request : protocol::Set(operation.answers)) {
+      EXPECT_TRUE(Has(protocol::kRequests, request)) << operation.name << " answers " << request;
+    }
+    if (!operation.stationMessage.empty()) {
+      EXPECT_NE(std::find(std::begin(protocol::kStationNotifications), std::end(protocol::kStationNotifications),
+                          operation.stationMessage),
+                std::end(protocol::kStationNotifications))
+          << operation.name << " posts " << operation.stationMessage;
+    }
+  }
+}
+
+TEST(ProtocolDescription, EveryNotificationIsSentAndEveryStationNotificationPosted) {
+  for (const protocol::Notification& notification : protocol::kNotifications) {
+    const bool sent = std::any_of(protocol::kOperations.begin(), protocol::kOperations.end(), [&](const auto& op) {
+      const auto events = protocol::Set(op.panelEvents);
+      return std::find(events.begin(), events.end(), notification.name) != events.end();
+    });
+    const bool answers = std::any_of(protocol::kRequests.begin(), protocol::kRequests.end(),
+                                     [&](const auto& request) { return request.answer == notification.name; });
+    EXPECT_TRUE(sent || answers) << notification.name << " is neither sent by an operation nor an answer";
+  }
+  for (std::string_view station : protocol::kStationNotifications) {
+    const bool posted = std::any_of(protocol::kOperations.begin(), protocol::kOperations.end(),
+                                    [&](const auto& op) { return op.stationMessage == station; });
+    EXPECT_TRUE(posted) << station;
+  }
+}
+
+TEST(ProtocolDescription, NamesAreDistinctWithinTheirTable) {
+  const auto distinct = [](const auto& rows, const char* table) {
+    std::set<std::string_view> seen;
+    for (const auto& row : rows) EXPECT_TRUE(seen.insert(row.name).second) << table << ": " << row.name;
+  };
+  distinct(protocol::kRequests, "requests");
+  distinct(protocol::kNotifications, "notifications");
+  distinct(protocol::kOperations, "operations");
+  protocol::ForEachRecord([](auto tag) {
+    using Record = typename decltype(tag)::type;
+    std::set<std::string_view> json;
+    for (const protocol::FieldInfo& info : protocol::FieldInfos<Record>()) {
+      EXPECT_TRUE(json.insert(info.json).second) << protocol::Fields<Record>::kName << "." << info.json;
+    }
+  });
+}
+
+TEST(Describe, PrintsOneObjectWithEveryTable) {
+  const HostRun run = RunHost({"describe"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json printed = Json::parse(run.out);
+  EXPECT_EQ(printed, AC::tools::Describe());
+  for (const char* key : {"records", "requests", "notifications", "operations", "stationMessages"}) {
+    EXPECT_TRUE(printed.contains(key)) << key;
+  }
+  EXPECT_EQ(printed["requests"].size(), protocol::kRequests.size());
+  EXPECT_EQ(printed["notifications"].size(), protocol::kNotifications.size());
+  EXPECT_EQ(printed["operations"].size(), protocol::kOperations.size());
+  for (const auto& [record, fields] : printed["records"].items()) {
+    for (const Json& field : fields) {
+      EXPECT_TRUE(field["name"].is_string()) << record;
+      EXPECT_TRUE(field["xml"].is_string() || field["xml"].is_null()) << record;
+      EXPECT_TRUE(field["json"].is_string()) << record;
+    }
+  }
+  EXPECT_EQ(RunHost({"describe", "extra"}).status, 2);
+}
+
+// The checker of the panel reads these: each must be a record in the JSON form, with
+// the notification's own fields set.
+TEST(Describe, EachNotificationsExampleIsARecordWithItsFieldsSet) {
+  const Json defaults = AC::tools::ToJson(AC::ACMessage());
+  for (const Json& notification : AC::tools::Describe()["notifications"]) {
+    const std::string name = notification["name"];
+    const Json& example = notification["example"];
+    AC::ACMessage read;
+    AC::tools::FromJson(example, name, read);
+    EXPECT_EQ(AC::tools::ToJson(read), example) << name;
+    for (const Json& field : notification["fields"]) {
+      EXPECT_NE(example[field.get<std::string>()], defaults[field.get<std::string>()]) << name << "." << field;
+    }
+  }
+}
+
+}  // namespace
