@@ -58,6 +58,7 @@
 #include "PanelEventNames.h"
 #include "PanexManager/PanexManager.h"
 #include "Relay/Station.h"
+#include "StandIns/StandIns.h"
 #include "UnescapeOracle.h"
 #include "ViewKit/MessageBox.h"
 #include "kiln/UTFConversion.h"
@@ -289,7 +290,6 @@ int RootChildren(const std::string& payload) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   xercesc::XMLPlatformUtils::Initialize();
-  DK::QVUtilities::SetNeedEnableMediaCollection(false);
   return 0;
 }
 
@@ -305,6 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     payload = kiln::utility::UTF8to16(rest);
   }
 
+  // The panel's connector; the stand-ins start each input as the reset left them.
+  DK::QVUtilities::SetNeedEnableMediaCollection(false);
   AC::Initialize();
   AC::Disable();  // the idle dispatcher: requests are recorded, never answered
   sSent.clear();
@@ -395,10 +397,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckUnescaped(sSent[i], expected[i].second);
   }
 
-  // What one input changed goes with it: the host, the listeners and identity it
-  // left with the extension manager, the media infos it registered.
+  // What one input changed goes with it: the host, then every stand-in's state (the
+  // listeners and identity left with the extension manager, the media infos it
+  // registered, the stations) through the one reset the tests use.
   AC::Terminate();
-  PanexManager::ResetForTesting();
-  DK::QVProject::GetInstance()->ResetForTesting();
+  StandIns::ResetAllForTesting();
   return 0;
 }

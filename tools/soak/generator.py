@@ -23,65 +23,29 @@ MEDIA_EXTENSIONS = (".mxf", ".mov", ".mp4", ".wav")
 ROUGH_CUT_EXTENSION = ".rcut"
 SIDECAR_EXTENSION = ".xmp"
 
-MC_REQUESTS = (
-    "ImportXMPMessage", "FinishImportFileMessage", "RequestThumbnailMessage", "CreateRoughCutMessage",
-    "SelectAssetsMessage", "OpenClipMessage", "AppendClipsMessage", "SendToSplicerMessage",
-    "WriteXMPToDiskMessage", "WriteRoughCutToDiskMessage", "DeleteAssetsMessage", "OpenRoughCutMessage",
-    "AppExitResponseMessage", "LibraryUnloadResponseMessage", "TriggerSaveAssetsMessage", "CloseAssetsMessage",
-    "ExportAssetsMessage", "UpdateXMPWithCustomDataMessage", "SaveAssetStatusMessage",
-    "RegisterMonitorXMPMessage", "UnregisterMonitorXMPMessage", "RefreshXMPMessage", "AssetNodeRenamedMessage",
-    "SendUnassociatedMetadataMessage", "ApplyUnassociatedMetadataMessage",
-)
-MC_NOTIFICATIONS = (
-    "IngestStartedMessage", "ImportXMPFinishedMessage", "WriteXMPToDiskFinishedMessage",
-    "CreateRoughCutStatusMessage", "AppExitNotificationMessage", "UpdateXMPWithCustomDataFinishedMessage",
-)
-PANEL_EVENTS = (
-    "com.norvik.eabrowser.event.requestInitInfo", "com.norvik.browser.event.RegisterBrowser",
-    "com.norvik.browser.event.OpenIngestDialog", "com.norvik.browser.event.ImportXMP",
-    "com.norvik.browser.event.UpdateXMPWithCustomData", "com.norvik.browser.event.FinishImportFile",
-    "com.norvik.browser.event.RequestThumbnail", "com.norvik.browser.event.ExportAsset",
-    "com.norvik.browser.event.SendToSplicer", "com.norvik.browser.event.OpenAsset",
-    "com.norvik.browser.event.CreateRoughCut", "com.norvik.browser.event.AppendClips",
-    "com.norvik.browser.event.WriteXMPToDisk", "com.norvik.browser.event.ReadXMPFromDisk",
-    "com.norvik.browser.event.WriteRoughCutToDisk", "com.norvik.browser.event.ReadRoughCutFromDisk",
-    "com.norvik.browser.event.DeleteAsset", "com.norvik.browser.event.ExitApp",
-    "com.norvik.browser.event.SelectAssets", "com.norvik.browser.event.ReSyncAsset",
-    "com.norvik.browser.event.RegisterMonitorXMP", "com.norvik.browser.event.UnregisterMonitorXMP",
-    "com.norvik.browser.event.RefreshXMP", "com.norvik.browser.event.SaveAssetStatus",
-    "com.norvik.browser.event.ReportEvent",
-)
-# Notifier operations and their parameters (docs/reference-host.md).
-NOTIFY = {
-    "NotifyIngestStarted": ("taskID",), "NotifyIngestFinished": ("taskID",), "NotifyIngestCancelled": ("taskID",),
-    "NotifyIngestPaused": ("taskIDs",), "NotifyIngestResumed": ("taskIDs",),
-    "NotifyImportItemsReady": ("taskID", "taskItemID", "ingestItems", "customMetadata"),
-    "NotifyReadXMPFromDiskFinished": ("taskID", "msgID", "result", "mediaPath", "mediaInfoGUID", "timing", "xmp",
-                                      "createTime", "lastModifyTime", "taskItemID"),
-    "NotifyRequestThumbnailFinished": ("taskID", "msgID", "result", "clipPath", "assetGUID", "startTime",
-                                       "thumbnailPath", "taskItemID"),
-    "NotifyOpenLoggingClipFinished": ("taskID", "msgID", "actionResult", "result"),
-    "NotifyOpenRoughCutFinished": ("taskID", "msgID", "actionResult", "result"),
-    "NotifyAssetItemsClosed": ("taskID", "msgID", "items"), "NotifyAssetItemsOpened": ("taskID", "msgID", "items"),
-    "NotifyCreateRoughCutFinished": ("taskID", "msgID", "result", "errorText", "fileContent", "mediaInfos"),
-    "NotifySaveAssets": ("taskID", "msgID", "mediaInfos"), "NotifyXMPChanged": ("taskID", "msgID", "mediaInfos"),
-    "NotifySaveAsset": ("taskID", "msgID", "item", "mediaInfo"),
-    "NotifyTriggerSaveAssetsFinished": ("taskID", "msgID", "result", "mediaInfos"),
-    "NotifyUpdateXMPWithCustomDataFinished": ("taskID", "msgID", "result", "mediaInfos"),
-    "NotifyTriggerSaveAssetFinished": ("taskID", "msgID", "result", "item", "mediaInfo"),
-    "NotifyWriteXMPToDiskFinished": ("taskID", "msgID", "result", "actionResults"),
-    "NotifyXMPFileTimeChanged": ("taskID", "msgID", "result", "actionResults"),
-    "NotifyAppendClipsFinished": ("taskID", "msgID", "result", "actionResults"),
-    "NotifyExportFinished": ("taskID", "msgID", "result", "actionResults"),
-    "NotifyReSyncAssetFinished": ("taskID", "msgID", "result", "actionResults"),
-    "NotifyCloseAssetsFinished": ("taskID", "msgID", "result", "errorText"),
-    "NotifyAssetDirtyStateChanged": ("taskID", "msgID", "item", "dirty"),
-    "NotifyAppExit": ("taskID", "msgID"), "NotifyLibraryUnload": ("taskID", "msgID"),
-    "NotifyCreateRoughCut": ("taskID", "msgID"), "NotifyAppendToRoughCut": ("taskID", "msgID"),
-    "NotifyReadRoughCutFromDiskFinished": ("taskID", "msgID", "result", "roughCutPath", "roughCutGUID", "clips",
-                                           "taskItemID"),
-    "NotifyAssetMediaInfoState": ("taskID", "msgID", "mediaInfo", "result"),
-}
+
+
+class Vocabulary:
+    """The names a session draws from, as the plug-in describes its protocol
+    (`ac-host describe`): the station's request and notification classes, the panel's
+    request events and the notifier operations with their argument names."""
+
+    def __init__(self, description):
+        stations = description["stationMessages"]
+        self.mc_requests = tuple(stations["requests"])
+        self.mc_notifications = tuple(entry["name"] for entry in stations["notifications"])
+        self.panel_events = tuple(request["event"] for request in description["requests"])
+        self.notify = {operation["name"]: tuple(operation["arguments"]) for operation in description["operations"]}
+
+    @staticmethod
+    def of_host(host):
+        """The vocabulary of that ac-host."""
+        import subprocess
+
+        text = subprocess.run([host, "describe"], check=True, capture_output=True, text=True, timeout=60).stdout
+        return Vocabulary(json.loads(text))
+
+
 # The fields a request (by class or event name, without "Message") must carry to reach the dispatcher.
 NEEDS = {
     "ImportXMP": ("fileList",), "FinishImportFile": ("actionResultList",), "RequestThumbnail": ("thumbnailRequest",),
@@ -126,9 +90,10 @@ def guid(rng):
 
 
 class Generator:
-    def __init__(self, seed, layout):
+    def __init__(self, seed, layout, vocabulary):
         self.rng = random.Random(seed)
         self.layout = layout
+        self.vocabulary = vocabulary
         self.lines = []
         self.bad_line = None
         self.initialized = False
@@ -412,7 +377,7 @@ class Generator:
             name = rng.choice(["WriteXMPToDiskMessage", "WriteRoughCutToDiskMessage", "ImportXMPMessage",
                                "CreateRoughCutMessage"])
         else:
-            name = rng.choice(MC_REQUESTS) if self.chance(0.93) else rng.choice(MC_NOTIFICATIONS)
+            name = rng.choice(self.vocabulary.mc_requests) if self.chance(0.93) else rng.choice(self.vocabulary.mc_notifications)
         action = {"action": "post", "class": name}
         if self.chance(0.95):
             action["record"] = self.record(NEEDS.get(name.replace("Message", ""), ()))
@@ -425,7 +390,7 @@ class Generator:
                                                              "ReadXMPFromDisk", "ReadRoughCutFromDisk",
                                                              "CreateRoughCut"])
         else:
-            name = rng.choice(PANEL_EVENTS) if self.chance(0.95) else rng.choice(["com.norvik.browser.event.Nope",
+            name = rng.choice(self.vocabulary.panel_events) if self.chance(0.95) else rng.choice(["com.norvik.browser.event.Nope",
                                                                                   ""])
         record = self.record(NEEDS.get(name.rsplit(".", 1)[-1], ()))
         r = rng.random()
@@ -438,7 +403,7 @@ class Generator:
             self.emit({"action": "panel-event", "name": name, "payload": payload})
 
     def notify(self):
-        operation = self.rng.choice(sorted(NOTIFY))
+        operation = self.rng.choice(sorted(self.vocabulary.notify))
         values = {
             "taskID": self.new_id, "msgID": self.new_id, "taskItemID": self.new_id, "mediaInfoGUID": self.new_id,
             "assetGUID": self.new_id, "roughCutGUID": self.new_id,
@@ -463,7 +428,7 @@ class Generator:
                                                           "inPoint": self.tick(), "duration": self.tick()}),
                               "rateTimeBase": "25", "rateNtsc": "FALSE"},
         }
-        arguments = {name: values[name]() for name in NOTIFY[operation] if self.chance(0.8)}
+        arguments = {name: values[name]() for name in self.vocabulary.notify[operation] if self.chance(0.8)}
         self.emit({"action": "notify", "operation": operation, "arguments": arguments})
 
     def bad_action(self):
@@ -594,9 +559,9 @@ def escape_non_ascii(lines):
     return len(lines) % 2 == 0
 
 
-def generate(seed, layout):
-    """Returns (scenario text, meta data) for the seed."""
-    generator = Generator(seed, layout)
+def generate(seed, layout, vocabulary):
+    """Returns (scenario text, meta data) for the seed and the host's vocabulary."""
+    generator = Generator(seed, layout, vocabulary)
     lines = generator.generate()
     meta = {
         "seed": seed,

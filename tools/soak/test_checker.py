@@ -11,7 +11,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from checker import check_trace  # noqa: E402
-from generator import Layout, generate  # noqa: E402
+from generator import Layout, Vocabulary, generate  # noqa: E402
 
 T1 = "11111111-1111-4111-8111-111111111111"
 M1 = "22222222-2222-4222-8222-222222222222"
@@ -107,8 +107,16 @@ class CheckerTest(unittest.TestCase):
 
     def test_a_seed_names_one_scenario(self):
         layout = Layout("/sentinel")
-        self.assertEqual(generate(7, layout), generate(7, layout))
-        self.assertNotEqual(generate(7, layout)[0], generate(8, layout)[0])
+        # A few names in the shape of `ac-host describe`; the soak takes the host's own.
+        vocabulary = Vocabulary({
+            "stationMessages": {"requests": ["ImportXMPMessage", "AppExitResponseMessage"],
+                                "notifications": [{"name": "IngestStartedMessage", "postedBy": []}]},
+            "requests": [{"name": "ImportXMP", "event": "com.norvik.browser.event.ImportXMP", "answer": None}],
+            "operations": [{"name": "NotifyIngestStarted", "arguments": ["taskID"]},
+                           {"name": "NotifyAppExit", "arguments": ["taskID", "msgID"]}],
+        })
+        self.assertEqual(generate(7, layout, vocabulary), generate(7, layout, vocabulary))
+        self.assertNotEqual(generate(7, layout, vocabulary)[0], generate(8, layout, vocabulary)[0])
 
 
 if __name__ == "__main__":
