@@ -12,13 +12,17 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -341,6 +345,91 @@ HttpAnswer Fetch(unsigned short port, const std::string& target, http::verb verb
   return answer;
 }
 
+// What a hand-written client got back for bytes sent over a plain connection:
+// at most `maxRead` bytes, within the time limit; `closed` once the server ended it.
+struct RawAnswer {
+  std::string bytes;
+  bool closed = false;
+};
+
+RawAnswer RawExchange(unsigned short port, const std::vector<std::string>& parts, const std::string& stopAt = "",
+                      std::size_t maxRead = 4096) {
+  RawAnswer answer;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return answer;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return answer;
+  }
+  const auto deadline = Clock::now() + kStep;
+  // Reads what comes until `done` holds, the server closes, or the time is up.
+  const auto receive = [&](const std::function<bool()>& done) {
+    while (!done() && answer.bytes.size() < maxRead && !answer.closed && Clock::now() < deadline) {
+      pollfd watch{fd, POLLIN, 0};
+      if (poll(&watch, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = recv(fd, buffer, std::min(sizeof buffer, maxRead - answer.bytes.size()), 0);
+      if (got <= 0) {
+        answer.closed = true;
+        break;
+      }
+      answer.bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+  };
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    // A client speaks again only once the server has answered its handshake.
+    if (part > 0) receive([&] { return answer.bytes.find("\r\n\r\n") != std::string::npos; });
+    const std::string& request = parts[part];
+    // The server may answer and close before all is sent: what it said is kept.
+    for (std::size_t sent = 0; sent < request.size() && !answer.closed;) {
+      const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+      pollfd watch{fd, POLLOUT | POLLIN, 0};
+      if (Clock::now() >= deadline || poll(&watch, 1, 100) < 0) break;
+      if (watch.revents & (POLLIN | POLLHUP | POLLERR)) break;
+    }
+  }
+  receive([&] { return !stopAt.empty() && answer.bytes.find(stopAt) != std::string::npos; });
+  close(fd);
+  return answer;
+}
+
+// A masked client frame: FIN set, the opcode, and the length written with
+// `lengthBytes` (0: in the first byte, 2 or 8: extended) unless `declared` says
+// otherwise.
+std::string ClientFrame(unsigned opcode, const std::string& payload, std::optional<std::uint64_t> declared = {}) {
+  std::string frame(1, static_cast<char>(0x80 | opcode));
+  const std::uint64_t length = declared.value_or(payload.size());
+  if (length < 126 && !declared) {
+    frame += static_cast<char>(0x80 | length);
+  } else if (length < 65536 && !declared) {
+    frame += static_cast<char>(0x80 | 126);
+    frame += static_cast<char>(length >> 8);
+    frame += static_cast<char>(length & 0xFF);
+  } else {
+    frame += static_cast<char>(0x80 | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((length >> shift) & 0xFF);
+  }
+  const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+  frame.append(mask, 4);
+  for (std::size_t i = 0; i < payload.size(); ++i) frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+  return frame;
+}
+
+std::string Upgrade(unsigned short port, const std::string& path) {
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+}
+
 // A panel folder and a work directory of the test's own.
 class ServeTest : public testing::Test {
  protected:
@@ -484,6 +573,8 @@ TEST_F(ServeTest, BadFramesAreAnsweredAndTheSessionGoesOn) {
        "outside the work directory"},
       {"binary frame", R"({"host":{"action":"comment"}})", true, "binary"},
       {"nested too deep", std::string(100, '[') + std::string(100, ']'), false, "nested deeper"},
+      {"a number out of range", "1e400", false, "not JSON"},
+      {"a number out of range inside", R"({"host":{"action":"deliver","count":1e400}})", false, "not JSON"},
   };
   for (const BadFrame& frame : frames) {
     SCOPED_TRACE(frame.label);
@@ -666,6 +757,78 @@ TEST_F(ServeTest, HttpServesFilesOfThePanelOnly) {
   EXPECT_EQ(foreign.UpgradeStatus(), 403u);
   Page own(port, "/ws", "http://127.0.0.1:" + std::to_string(port));
   EXPECT_TRUE(own.Open());
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
+// Hand-written clients that break the rules of HTTP or WebSocket: each is refused
+// or answered, the server holds, and the next client is served.
+TEST_F(ServeTest, HostileClientsAreRefusedAndTheServerHolds) {
+  auto server = Start();
+  ASSERT_NE(server->Port(), 0);
+  const unsigned short port = server->Port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  struct Attack {
+    std::string label;
+    std::vector<std::string> bytes;  // each part sent once the server has answered the one before
+    std::string stopAt;              // read until this shows, else until the server closes
+    std::string says;                // in what came back
+    std::string never;               // never in what came back
+    bool closes;
+  };
+  const std::string closeFrame5000 = std::string("\x88\x02\x13\x88", 4);
+  const std::vector<Attack> attacks = {
+      {"a chunked request whose trailer is 70 KB",
+       {"POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\nX-Pad: " + std::string(70000, 'a') +
+        "\r\n\r\n"},
+       "",
+       "HTTP/1.1 413",
+       "",
+       true},
+      {"a chunk extension of 8 MB",
+       {"GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n1;" + std::string(std::size_t{8} << 20, 'e')},
+       "",
+       "HTTP/1.1 413",
+       "",
+       true},
+      {"a request with a body",
+       {"GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello"},
+       "",
+       "HTTP/1.1 413",
+       "",
+       true},
+      {"headers over 16 KiB",
+       {"GET / HTTP/1.1\r\n" + host + "X-Pad: " + std::string(17000, 'h') + "\r\n\r\n"},
+       "",
+       "HTTP/1.1 431",
+       "",
+       true},
+      {"a number out of range", {Upgrade(port, "/ws"), ClientFrame(1, "1e400")}, "not JSON", "\"error\"", "", false},
+      {"a close code of 5000",
+       {Upgrade(port, "/echo"), ClientFrame(8, "\x13\x88")},
+       "",
+       "HTTP/1.1 101",
+       closeFrame5000,
+       true},
+      {"a 64-bit length with the top bit set",
+       {Upgrade(port, "/echo"), ClientFrame(2, "", std::uint64_t{0x8000000000000001})},
+       "",
+       "HTTP/1.1 101",
+       "",
+       true},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.label);
+    const RawAnswer answer = RawExchange(port, attack.bytes, attack.stopAt);
+    const std::string shown = answer.bytes.substr(0, 300);
+    EXPECT_NE(answer.bytes.find(attack.says), std::string::npos) << shown;
+    if (!attack.never.empty()) {
+      EXPECT_EQ(answer.bytes.find(attack.never), std::string::npos) << shown;
+    }
+    if (attack.closes) {
+      EXPECT_TRUE(answer.closed) << shown;
+    }
+    EXPECT_EQ(Fetch(port, "/").status, 200) << "the server no longer answers";
+  }
   EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 }
 

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -35,9 +37,8 @@ namespace websocket = beast::websocket;
 namespace fs = std::filesystem;
 using tcp = asio::ip::tcp;
 
-// Requests carry no body worth the name: a GET or a HEAD and its headers.
+// Requests are a GET or a HEAD and their headers, without a body.
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
-constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 // Frames are read in pieces of this size, so that one over the limit is skipped
 // without ever being held whole.
 constexpr std::size_t kReadPieceBytes = 1 << 20;
@@ -151,13 +152,23 @@ class PageSocket : public Connection, public std::enable_shared_from_this<PageSo
   PageSocket(LiveServer::Impl& server, std::uint64_t connection, beast::tcp_stream&& stream, bool echo)
       : mServer(server), mConnection(connection), mWs(std::move(stream)), mEcho(echo) {}
 
-  void Accept(http::request<http::string_body> request) {
+  void Accept(http::request<http::empty_body> request) {
     beast::get_lowest_layer(mWs).expires_never();
     mWs.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     mWs.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(http::field::server, "ac-host"); }));
-    // The limit is enforced piece by piece below, so that the session survives it.
-    mWs.read_message_max(0);
+    // The size limit is enforced piece by piece below, so that the session survives
+    // it; this bound only refuses lengths that no valid frame declares (the top bit
+    // of a 64-bit length is to be 0).
+    mWs.read_message_max(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    // Close codes from 5000 up are not defined: such a close fails the connection
+    // instead of being answered with the same code.
+    mWs.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close && mWs.reason().code >= 5000) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(mWs).socket().close(ignored);
+      }
+    });
     mWs.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->Gone();
       self->mAccepted = true;
@@ -301,13 +312,14 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
   HttpConnection(LiveServer::Impl& server, std::uint64_t connection, tcp::socket&& socket)
       : mServer(server), mConnection(connection), mStream(std::move(socket)) {}
 
+  // Reads the header alone: the panel's requests carry no body, so the parser never
+  // meets chunks, trailers or extensions, whose handling is where parsers fail.
   void Read() {
     mParser.emplace();
     mParser->header_limit(kMaxHeaderBytes);
-    mParser->body_limit(kMaxBodyBytes);
     mStream.expires_after(kHttpIdle);
-    http::async_read(mStream, mBuffer, *mParser,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
+    http::async_read_header(mStream, mBuffer, *mParser,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
   }
 
   void Shutdown(const std::string&) override {
@@ -320,9 +332,13 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
   void OnRequest(beast::error_code ec) {
     if (ec == http::error::header_limit)
       return Refuse(http::status::request_header_fields_too_large, "headers too large");
-    if (ec == http::error::body_limit) return Refuse(http::status::payload_too_large, "request too large");
     if (ec) return Done();
-    http::request<http::string_body> request = mParser->release();
+    // A body would have to be read past before the next request; none is wanted.
+    if (mParser->chunked() || mParser->content_length().value_or(0) > 0 ||
+        mParser->get().find(http::field::transfer_encoding) != mParser->get().end()) {
+      return Refuse(http::status::payload_too_large, "requests carry no body");
+    }
+    http::request<http::empty_body> request = mParser->release();
     if (!HostAllowed(request)) return Answer(request, http::status::forbidden, "not served under this host name");
     std::string path;
     const beast::string_view target = request.target();
@@ -369,7 +385,7 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
     Write(std::move(response));
   }
 
-  bool HostAllowed(const http::request<http::string_body>& request) const {
+  bool HostAllowed(const http::request<http::empty_body>& request) const {
     const auto host = request.find(http::field::host);
     if (host == request.end()) return request.version() < 11;
     const std::string name = Text(host->value());
@@ -388,7 +404,7 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
     response.set("X-Content-Type-Options", "nosniff");
   }
 
-  void Answer(const http::request<http::string_body>& request, http::status status, const std::string& text) {
+  void Answer(const http::request<http::empty_body>& request, http::status status, const std::string& text) {
     http::response<http::string_body> response{status, request.version()};
     Decorate(response, "text/plain; charset=utf-8");
     if (status == http::status::method_not_allowed) response.set(http::field::allow, "GET, HEAD");
@@ -428,7 +444,7 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
   std::uint64_t mConnection;
   beast::tcp_stream mStream;
   beast::flat_buffer mBuffer;
-  std::optional<http::request_parser<http::string_body>> mParser;
+  std::optional<http::request_parser<http::empty_body>> mParser;
 };
 
 }  // namespace
@@ -538,7 +554,18 @@ void LiveServer::Start() {
     if (!ec) impl.handlers.stopRequested();
   });
   impl.Accept();
-  impl.thread = std::thread([&impl] { impl.ioc.run(); });
+  impl.thread = std::thread([&impl] {
+    // An exception out of a handler ends that handler's connection, not the server:
+    // the loop goes on with the others.
+    for (;;) {
+      try {
+        impl.ioc.run();
+        return;
+      } catch (const std::exception& e) {
+        std::cerr << "ac-host serve: a connection failed: " << e.what() << '\n';
+      }
+    }
+  });
 }
 
 void LiveServer::Send(PageId page, std::string text) {

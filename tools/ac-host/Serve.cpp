@@ -88,8 +88,6 @@ class Inbox {
 
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, kReplaceInvalid); }
 
-struct TooDeep {};
-
 // Reads one text frame of the page into an input for the user-interface thread;
 // a frame that is no usable frame becomes an error to answer.
 Input ReadFrame(PageId page, const std::string& text) {
@@ -98,18 +96,9 @@ Input ReadFrame(PageId page, const std::string& text) {
   input.kind = Input::Kind::kError;
   Json frame;
   try {
-    frame = Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
-      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-          depth >= kMaxNesting) {
-        throw TooDeep{};
-      }
-      return true;
-    });
-  } catch (const Json::parse_error& e) {
+    frame = ParseJson(text, kMaxNesting);
+  } catch (const JsonInputError& e) {
     input.text = std::string("not JSON: ") + e.what();
-    return input;
-  } catch (const TooDeep&) {
-    input.text = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
     return input;
   }
   if (!frame.is_object()) {
