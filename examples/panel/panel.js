@@ -41,7 +41,19 @@ function log(direction, title, detail = '') {
     entry.append(body);
   }
   $('log').append(entry);
-  entry.scrollIntoView({ block: 'nearest' });
+  followLog();
+}
+
+// Scrolling lays the page out, so the log scrolls to its newest entry once a frame,
+// however many events arrived in it: a burst of notifications must not stall the page.
+let followPending = false;
+function followLog() {
+  if (followPending) return;
+  followPending = true;
+  requestAnimationFrame(() => {
+    followPending = false;
+    $('log').lastElementChild?.scrollIntoView({ block: 'nearest' });
+  });
 }
 
 // Every event in and out goes through here, so the log shows the wire exactly.
