@@ -15,7 +15,8 @@ const checker = path.join(root, 'tools/check-panel.mjs');
 
 // The small panels, written for the run from one page: a minimal panel that starts,
 // registers, listens and answers the exit, and variants that each break one rule.
-// `exit` is the body of the panel's AppExit decision (none: it never answers).
+// `exit` is the body of the panel's AppExit decision (none: it never answers),
+// `each` the body of its handler of every notification.
 const MINIMAL_EXIT = 'return true;';
 const PANELS = {
   minimal: { about: 'Starts, registers, listens and lets the application exit.', exit: MINIMAL_EXIT },
@@ -28,9 +29,14 @@ const PANELS = {
     about: 'Works for two seconds without a break before it answers AppExit.',
     exit: 'for (const end = Date.now() + 2000; Date.now() < end;); return true;',
   },
+  'slow-handler': {
+    about: 'Spends 10 ms on every notification.',
+    exit: MINIMAL_EXIT,
+    each: 'for (const end = Date.now() + 10; Date.now() < end;);',
+  },
 };
 
-function writePanel(folder, { about, exit }) {
+function writePanel(folder, { about, exit, each = '' }) {
   fs.mkdirSync(folder);
   fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
 <meta charset="utf-8">
@@ -41,7 +47,7 @@ function writePanel(folder, { about, exit }) {
   import { PanelClient, connectWebSocket } from '/panel-kit/index.js';
   const transport = await connectWebSocket(new URL('/ws', location.href).href.replace(/^http/, 'ws'));
   const client = new PanelClient({ transport, browserID: 'TestPanel-1' });
-  client.on('*', () => {});
+  client.on('*', () => { ${each} });
   ${exit === null ? '' : `client.onAppExit(() => { ${exit} });`}
   await client.start('com.example.testpanel');
   await client.register();
@@ -91,6 +97,7 @@ const FIXTURES = [
   { panel: 'silent-exit', strictness: 2, fails: ['answers-exit'] },
   { panel: 'foreign-image', strictness: 2, fails: ['loads-clean'] },
   { panel: 'blocked-loop', strictness: 2, fails: ['answers-exit'] },
+  { panel: 'slow-handler', strictness: 5, fails: ['burst'] },
 ];
 
 for (const { panel, strictness, fails } of FIXTURES) {
@@ -114,7 +121,7 @@ test('the sample panel passes at the highest strictness', async () => {
   const { code, stdout, stderr, run } = await checkFixture(path.join(root, 'examples/panel'), 5);
   assert.equal(code, 0, stdout + stderr);
   assert.deepEqual(run.results.map((result) => result.id),
-    ['loads-clean', 'starts-and-registers', 'answers-exit', 'bridge-dropped']);
+    ['loads-clean', 'starts-and-registers', 'answers-exit', 'burst', 'bridge-dropped']);
 });
 
 test('bad usage and a missing browser exit 2 with a word on what is wrong', async () => {

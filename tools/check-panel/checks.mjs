@@ -12,6 +12,13 @@ export const LIMITS = Object.freeze({
   exitAnswerMs: 10000, // from AppExit to the panel's ExitApp
   reconnectMs: 5000, // a dropped bridge: how long the checker waits for a new connection
   lagMs: 500, // the longest the page's event loop may stall while a check runs
+  burst: 1000, // notifications sent without waiting in the burst check
+  burstMs: 60000, // for the host to send them all and the page to take them
+  // The longest stall while the page takes the burst. Frames queue up in front of
+  // the page's timers, so even a panel that does nothing with them stalls for a
+  // while (about 0.6 s in Chromium on a small machine); a panel that spends a few
+  // milliseconds on each notification stalls for seconds.
+  burstLagMs: 3000,
 });
 
 const REQUEST = (name) => (name === 'requestInitInfo' ? EVENT_PREFIX.initInfo : EVENT_PREFIX.request + name);
@@ -120,10 +127,42 @@ async function survivesDrop(panel) {
   };
 }
 
-/** The checks, each with the lowest strictness that runs it. */
+// A notification the host sends on its own, which asks the panel for nothing back:
+// the page must only take it.
+const BURST_OPERATION = 'NotifyIngestStarted';
+
+async function survivesBurst(panel) {
+  const did = `had the host send ${LIMITS.burst} notifications (${BURST_OPERATION}) at once and watched the page's event loop`;
+  const before = panel.frames().filter((f) => f.direction === 'in' && f.event).length;
+  const started = Date.now();
+  const answered = await panel.burst({ action: 'notify', operation: BURST_OPERATION, arguments: { taskID: guid() } }, LIMITS.burst,
+    started + LIMITS.burstMs);
+  const refused = answered === null ? LIMITS.burst : answered.refused;
+  const arrived = await panel.waitUntil(async () => {
+    await panel.pull();
+    const count = panel.frames().filter((f) => f.direction === 'in' && f.event).length - before;
+    return count >= LIMITS.burst ? count : 0;
+  }, started + LIMITS.burstMs);
+  const lag = await panel.peekLag();
+  const saw = `${arrived || 'not all'} notifications reached the page in ${Date.now() - started} ms; ` +
+    `the longest stall of its event loop was ${lag === null ? 'unknown (the page did not answer)' : `${Math.round(lag)} ms`}`;
+  if (refused || !arrived) {
+    return {
+      status: 'fail', did, saw: refused ? `${saw}; ${answered ? `the host refused ${refused}` : 'the host had not answered them all in time'}` : saw,
+      why: 'the page lost its bridge or stopped reading during the burst',
+      fix: 'keep a notification handler short; the host does not wait for the page between notifications',
+    };
+  }
+  // The stall itself is judged after the check, as for every check (run.mjs).
+  return { status: 'pass', did, saw };
+}
+
+/** The checks, each with the lowest strictness that runs it and, where it differs, its bound on stalls. */
 export const CHECKS = [
   { id: 'loads-clean', title: 'loads with no error and nothing from another origin', level: 1, run: loadsClean },
   { id: 'starts-and-registers', title: 'start-up and RegisterBrowser in time', level: 1, run: startsAndRegisters },
   { id: 'answers-exit', title: 'AppExit answered with ExitApp in time', level: 2, run: answersExit },
+  { id: 'burst', title: `a burst of ${LIMITS.burst} notifications`, level: 5, run: survivesBurst, lagMs: LIMITS.burstLagMs },
+  // Last: it leaves the panel without its first connection.
   { id: 'bridge-dropped', title: 'the bridge dropped and back', level: 4, run: survivesDrop },
 ];

@@ -68,6 +68,18 @@ export function installPageTap() {
     });
   };
 
+  /**
+   * Plays the host action `count` times without waiting between them. The checker
+   * polls `burstRefused`, which is null until every answer is in, then the number
+   * of actions the bridge refused.
+   */
+  tap.startBurst = (action, count) => {
+    tap.burstRefused = null;
+    Promise.all(Array.from({ length: count }, () => tap.host(action))).then((answers) => {
+      tap.burstRefused = answers.filter((answer) => answer.error !== undefined).length;
+    });
+  };
+
   /** Closes the panel's connections as a dropped bridge would. */
   tap.drop = () => {
     for (const socket of tap.sockets) socket.close(4000, "the checker dropped the bridge");

@@ -105,6 +105,23 @@ export class PanelUnderCheck {
     return step(`host action ${action.action}`, 10000, () => this.#page.evaluate((a) => window.__acPanelCheck.host(a), action));
   }
 
+  /**
+   * Plays the host action `count` times without waiting between them; resolves with
+   * how many the bridge refused, or null when the answers are not all in by `deadline`.
+   */
+  async burst(action, count, deadline) {
+    await this.#page.evaluate((a, n) => window.__acPanelCheck.startBurst(a, n), action, count);
+    return this.waitUntil(async () => {
+      const refused = await step('read the burst', 10000, () => this.#page.evaluate(() => window.__acPanelCheck.burstRefused));
+      return refused === null ? null : { refused };
+    }, deadline);
+  }
+
+  /** The longest stall of the page's event loop in the current window, without starting a new one. */
+  peekLag() {
+    return step('the page answers', LIMITS.lagMs + 5000, () => this.#page.evaluate(() => window.__acPanelCheck.lag.max)).catch(() => null);
+  }
+
   dropBridge() {
     return this.#page.evaluate(() => window.__acPanelCheck.drop());
   }
@@ -135,18 +152,25 @@ async function runCheck(check, panel) {
   try {
     result = await check.run(panel);
   } catch (error) {
-    result = { status: 'fail', did: check.title, saw: `the check could not finish: ${error.message}`, why: 'the page stopped answering the checker' };
+    result = {
+      status: 'fail',
+      did: check.title,
+      saw: `the check could not finish: ${error.message}`,
+      why: 'the page stopped answering the checker',
+      fix: 'keep the page responsive: move long work off the event loop (split it, or use a worker)',
+    };
   }
   await panel.pull().catch(() => {});
   const lag = await panel.lag();
+  const lagMs = check.lagMs ?? LIMITS.lagMs;
   const problems = panel.problemsSince(mark).filter((problem) => check.id !== 'loads-clean' || problem.kind === 'page crashed');
-  if (result.status !== 'fail' && (problems.length || lag === null || lag > LIMITS.lagMs)) {
-    const stalled = lag === null ? 'the page did not answer' : lag > LIMITS.lagMs ? `the page's event loop stalled ${Math.round(lag)} ms` : '';
+  if (result.status !== 'fail' && (problems.length || lag === null || lag > lagMs)) {
+    const stalled = lag === null ? 'the page did not answer' : lag > lagMs ? `the page's event loop stalled ${Math.round(lag)} ms` : '';
     result = {
       ...result,
       status: 'fail',
       saw: [result.saw, ...problems.map((problem) => `${problem.kind}: ${problem.text}`), stalled].filter(Boolean).join('; '),
-      why: problems.length ? 'the page reported errors during the check' : `the page was unresponsive for over ${LIMITS.lagMs} ms`,
+      why: problems.length ? 'the page reported errors during the check' : `the page was unresponsive for over ${lagMs} ms`,
       fix: problems.length
         ? 'catch and report errors in the panel\'s handlers; an exception there loses what the host sent'
         : 'move long work off the event loop (split it, or use a worker); the host keeps sending while the page is stuck',
