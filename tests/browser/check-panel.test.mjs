@@ -16,7 +16,7 @@ const checker = path.join(root, 'tools/check-panel.mjs');
 // The small panels, written for the run from one page: a minimal panel that starts,
 // registers, listens and answers the exit, and variants that each break one rule.
 // `exit` is the body of the panel's AppExit decision (none: it never answers),
-// `each` the body of its handler of every notification.
+// `each` the body of its handler of every notification, `more` lines of its own.
 const MINIMAL_EXIT = 'return true;';
 const PANELS = {
   minimal: { about: 'Starts, registers, listens and lets the application exit.', exit: MINIMAL_EXIT },
@@ -34,9 +34,14 @@ const PANELS = {
     exit: MINIMAL_EXIT,
     each: 'for (const end = Date.now() + 10; Date.now() < end;);',
   },
+  'throws-on-kind': {
+    about: 'Cannot take SaveAsset.',
+    exit: MINIMAL_EXIT,
+    more: "client.on('SaveAsset', () => { throw new Error('this panel saves nothing'); });",
+  },
 };
 
-function writePanel(folder, { about, exit, each = '' }) {
+function writePanel(folder, { about, exit, each = '', more = '' }) {
   fs.mkdirSync(folder);
   fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
 <meta charset="utf-8">
@@ -48,6 +53,7 @@ function writePanel(folder, { about, exit, each = '' }) {
   const transport = await connectWebSocket(new URL('/ws', location.href).href.replace(/^http/, 'ws'));
   const client = new PanelClient({ transport, browserID: 'TestPanel-1' });
   client.on('*', () => { ${each} });
+  ${more}
   ${exit === null ? '' : `client.onAppExit(() => { ${exit} });`}
   await client.start('com.example.testpanel');
   await client.register();
@@ -98,6 +104,7 @@ const FIXTURES = [
   { panel: 'foreign-image', strictness: 2, fails: ['loads-clean'] },
   { panel: 'blocked-loop', strictness: 2, fails: ['answers-exit'] },
   { panel: 'slow-handler', strictness: 5, fails: ['burst'] },
+  { panel: 'throws-on-kind', strictness: 3, fails: ['every-kind'] },
 ];
 
 for (const { panel, strictness, fails } of FIXTURES) {
@@ -121,7 +128,7 @@ test('the sample panel passes at the highest strictness', async () => {
   const { code, stdout, stderr, run } = await checkFixture(path.join(root, 'examples/panel'), 5);
   assert.equal(code, 0, stdout + stderr);
   assert.deepEqual(run.results.map((result) => result.id),
-    ['loads-clean', 'starts-and-registers', 'answers-exit', 'burst', 'bridge-dropped']);
+    ['loads-clean', 'starts-and-registers', 'answers-exit', 'every-kind', 'burst', 'bridge-dropped']);
 });
 
 test('bad usage and a missing browser exit 2 with a word on what is wrong', async () => {

@@ -127,6 +127,44 @@ async function survivesDrop(panel) {
   };
 }
 
+// Every notifier operation of the protocol's description (`ac-host describe`) that
+// sends to the panel, once each, with the host's default values besides fresh IDs;
+// the kinds that reach the page are reported. NotifyAppExit has its own check: it
+// asks the panel for an answer.
+async function takesEveryKind(panel) {
+  const operations = panel.protocol.operations.filter((o) => o.panelEvents.length > 0 && !o.panelEvents.includes('AppExit'));
+  const did = `had the host call each of ${operations.length} notifier operations that send to the panel, once, and ` +
+    'waited for the page to take what they sent';
+  const reached = new Set();
+  const silent = [];
+  const troubled = [];
+  for (const operation of operations) {
+    const ids = Object.fromEntries(['taskID', 'msgID'].filter((name) => operation.arguments.includes(name)).map((name) => [name, guid()]));
+    const events = new Set(operation.panelEvents.map(ANSWER));
+    const mark = panel.problemCount();
+    const before = panel.frames().length;
+    const done = await panel.host({ action: 'notify', operation: operation.name, arguments: ids });
+    const arrived = done.error ? null : await panel.waitFrame((f, index) => index >= before && f.direction === 'in' && events.has(f.event),
+      Date.now() + 2000);
+    if (arrived) reached.add(arrived.event.slice(EVENT_PREFIX.notification.length));
+    else silent.push(`${operation.name}${done.error ? ` (${done.error})` : ''}`);
+    // What the notification sets off in the page is given a moment before the next one.
+    await panel.settleBriefly();
+    const problems = panel.problemsSince(mark);
+    if (problems.length) troubled.push(`${operation.name}: ${problems.map((problem) => `${problem.kind}: ${problem.text}`).join('; ')}`);
+  }
+  const saw = [`${reached.size} kinds reached the page (${[...reached].join(', ')})`,
+    silent.length && `with default values nothing went out for ${silent.join(', ')}`, ...troubled].filter(Boolean).join('; ');
+  if (troubled.length === 0) return { status: 'pass', did, saw };
+  return {
+    status: 'fail',
+    did,
+    saw,
+    why: 'the page failed on a notification kind',
+    fix: 'handle every notification kind, or ignore the ones the panel does not use, without throwing (PanelClient.on)',
+  };
+}
+
 // A notification the host sends on its own, which asks the panel for nothing back:
 // the page must only take it.
 const BURST_OPERATION = 'NotifyIngestStarted';
@@ -162,6 +200,7 @@ export const CHECKS = [
   { id: 'loads-clean', title: 'loads with no error and nothing from another origin', level: 1, run: loadsClean },
   { id: 'starts-and-registers', title: 'start-up and RegisterBrowser in time', level: 1, run: startsAndRegisters },
   { id: 'answers-exit', title: 'AppExit answered with ExitApp in time', level: 2, run: answersExit },
+  { id: 'every-kind', title: 'every notification kind taken without an error', level: 3, run: takesEveryKind },
   { id: 'burst', title: `a burst of ${LIMITS.burst} notifications`, level: 5, run: survivesBurst, lagMs: LIMITS.burstLagMs },
   // Last: it leaves the panel without its first connection.
   { id: 'bridge-dropped', title: 'the bridge dropped and back', level: 4, run: survivesDrop },

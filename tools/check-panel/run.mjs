@@ -1,6 +1,7 @@
 // One run of the panel checker: `ac-host serve` on the panel folder, a headless
 // browser of the chosen engine with the page tap installed, the checks of the
 // strictness in order, and every process stopped by its id at the end.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { startServer, workdir } from '../node/ac-serve.mjs';
 import { launchBrowser } from '../node/browsers.mjs';
@@ -17,8 +18,9 @@ export class PanelUnderCheck {
   #problems = [];
   #requests = [];
 
-  constructor(page, server) {
+  constructor(page, server, protocol) {
     this.#page = page;
+    this.protocol = protocol;
     this.origin = new URL(server.url).origin;
     this.url = server.url;
     page.on('pageerror', (error) => this.#problems.push({ kind: 'page error', text: error.message ?? String(error) }));
@@ -42,6 +44,12 @@ export class PanelUnderCheck {
   /** Gives the page a moment to finish what its load started. */
   async settle() {
     await sleep(1000);
+    await this.pull();
+  }
+
+  /** A short pause for what a notification sets off in the page. */
+  async settleBriefly() {
+    await sleep(100);
     await this.pull();
   }
 
@@ -88,7 +96,7 @@ export class PanelUnderCheck {
   async waitFrame(predicate, deadline) {
     return this.waitUntil(async () => {
       await this.pull();
-      return this.#frames.find(predicate) ?? null;
+      return this.#frames.find((frame, index) => predicate(frame, index)) ?? null;
     }, deadline);
   }
 
@@ -187,6 +195,9 @@ export async function checkPanel({ panelDir, engine, strictness, acHost, puppete
   const stops = [];
   const run = { panel: panelDir, engine, strictness, results: [] };
   try {
+    // The notification kinds and notifier operations come from the protocol's one
+    // description, never from a list of the checker's own.
+    const protocol = JSON.parse(execFileSync(acHost, ['describe'], { encoding: 'utf8', timeout: 30000, maxBuffer: 64 * 1024 * 1024 }));
     const dir = workdir();
     stops.push(() => fs.rmSync(dir, { recursive: true, force: true }));
     const server = await startServer(acHost, { workdir: dir, args: ['--panel', panelDir], maxSeconds: 300 });
@@ -194,7 +205,7 @@ export async function checkPanel({ panelDir, engine, strictness, acHost, puppete
     const browser = await launchBrowser(puppeteer, engine);
     stops.push(() => browser.stop());
     const page = await browser.browser.newPage();
-    const panel = new PanelUnderCheck(page, server);
+    const panel = new PanelUnderCheck(page, server, protocol);
     await panel.open();
     for (const check of CHECKS.filter((c) => c.level <= strictness)) {
       run.results.push(await runCheck(check, panel));
