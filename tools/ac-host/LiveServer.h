@@ -1,17 +1,23 @@
 // The network side of `ac-host serve`: the panel's files over HTTP and the live
-// bridge over WebSocket, on the loopback interface only, on a thread of its own.
+// bridge over WebSocket, on the loopback interface only, on the thread that runs it:
+// the host's user-interface thread, the plug-in's own.
 //
 // The server knows frames, not their meaning: it hands every text frame of the
-// page to a handler and sends what it is given. One page at a time is the page;
-// a page that connects to /ws takes over from the one before, which is sent
+// page to a handler and sends what it is given. A page's next frame is read only
+// after the handler has returned from the last one, so a page that sends faster
+// than the plug-in answers waits in its own socket, not in the host's memory, and
+// a stop is never queued behind a backlog. One page at a time is the page; a page
+// that connects to /ws takes over from the one before, which is sent
 // `takeoverFrame` and closed. /echo answers each frame with itself, so that a
 // client can measure the transport alone beside the bridge.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace AC::tools {
@@ -26,34 +32,38 @@ struct LiveServerOptions {
   std::string takeoverFrame;  // sent to a page that another page takes over from
 };
 
-// Called on the network thread, one at a time, in the order things happen there.
+// Called on the thread that runs the server, one at a time, while Run runs. Each
+// may call Send; none may call Run or Stop.
 struct LiveServerHandlers {
   std::function<void(PageId)> pageConnected;
   std::function<void(PageId)> pageDisconnected;
   std::function<void(PageId, std::string text)> frame;    // a text frame within the size limit
   std::function<void(PageId, std::string why)> badFrame;  // a binary frame, or one over the limit
-  std::function<void()> stopRequested;                    // SIGINT or SIGTERM
 };
 
 class LiveServer {
  public:
-  // Listens on 127.0.0.1 (throws std::runtime_error when it cannot) and takes
-  // over SIGINT and SIGTERM; nothing is served before Start.
+  enum class StopReason { kSignal, kTimeLimit };
+
+  // Listens on 127.0.0.1 (throws std::runtime_error when it cannot); nothing is
+  // served before Run.
   LiveServer(LiveServerOptions options, LiveServerHandlers handlers);
-  // Stops, with an empty farewell, when Stop was not called.
+  // Closes what is still open, without a farewell, when Stop was not called.
   ~LiveServer();
   LiveServer(const LiveServer&) = delete;
   LiveServer& operator=(const LiveServer&) = delete;
 
   unsigned short Port() const;
-  // Starts the network thread.
-  void Start();
-  // Queues a text frame to the page and returns at once; a page that is gone
-  // never gets it. A page that lets too much pile up unread is closed.
+  // Serves on the calling thread until SIGINT or SIGTERM, or until the deadline
+  // when one is given, and says which. Connections stay open, and nothing is read
+  // or written, until Stop.
+  StopReason Run(std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Queues a text frame to the page and returns at once; a page that is gone never
+  // gets it. A page whose unsent frames would pass its limit, or the limit of all
+  // pages together, is closed, and nothing more of it is played.
   void Send(PageId page, std::string text);
-  // Sends `farewell` (when not empty) to every page, closes every connection,
-  // and joins the network thread; connections that do not close within a few
-  // seconds are dropped.
+  // Sends `farewell` (when not empty) to every page and closes every connection;
+  // what has not closed within half a second is dropped. Once only.
   void Stop(const std::string& farewell);
 
   // Defined beside the network code, which reaches it from its own classes.

@@ -1,13 +1,10 @@
 #include "Serve.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -47,49 +44,19 @@ struct ServeOptions {
   std::optional<double> maxSeconds;
 };
 
-// What the network thread hands to the user-interface thread.
+// A page's doing, for the session to play: what the server saw, or the frame read.
 struct Input {
-  enum class Kind { kConnected, kDisconnected, kEvent, kHost, kError, kStop };
-  Kind kind = Kind::kStop;
+  enum class Kind { kConnected, kDisconnected, kEvent, kHost, kError };
+  Kind kind = Kind::kError;
   PageId page = 0;
   Json action;       // kEvent, kHost: the action to play
   std::string text;  // kError: why the frame was refused
 };
 
-class Inbox {
- public:
-  void Push(Input input) {
-    {
-      std::lock_guard<std::mutex> lock(mMutex);
-      mQueue.push_back(std::move(input));
-    }
-    mReady.notify_one();
-  }
-
-  // The next input, or nothing once the deadline has passed.
-  std::optional<Input> Pop(const std::optional<Clock::time_point>& deadline) {
-    std::unique_lock<std::mutex> lock(mMutex);
-    const auto ready = [this] { return !mQueue.empty(); };
-    if (deadline) {
-      if (!mReady.wait_until(lock, *deadline, ready)) return std::nullopt;
-    } else {
-      mReady.wait(lock, ready);
-    }
-    Input input = std::move(mQueue.front());
-    mQueue.pop_front();
-    return input;
-  }
-
- private:
-  std::mutex mMutex;
-  std::condition_variable mReady;
-  std::deque<Input> mQueue;
-};
-
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, kReplaceInvalid); }
 
-// Reads one text frame of the page into an input for the user-interface thread;
-// a frame that is no usable frame becomes an error to answer.
+// Reads one text frame of the page into the input to play; a frame that is no
+// usable frame becomes an error to answer.
 Input ReadFrame(PageId page, const std::string& text) {
   Input input;
   input.page = page;
@@ -117,7 +84,9 @@ Input ReadFrame(PageId page, const std::string& text) {
       return input;
     }
     input.kind = Input::Kind::kEvent;
-    input.action = Json{{"action", "panel-event"}, {"name", frame["event"]}, {"payload", frame.value("payload", "")}};
+    Json payload = frame.contains("payload") ? std::move(frame["payload"]) : Json("");
+    input.action =
+        Json{{"action", "panel-event"}, {"name", std::move(frame["event"])}, {"payload", std::move(payload)}};
     return input;
   }
   if (frame.contains("host")) {
@@ -205,8 +174,6 @@ class LiveSession {
         break;
       case Input::Kind::kError:
         mServer.Send(input.page, Dump(Json{{"error", input.text}}));
-        break;
-      case Input::Kind::kStop:
         break;
     }
   }
@@ -298,21 +265,36 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
   // Replies to the peer that left are nobody's business but the socket's.
   std::signal(SIGPIPE, SIG_IGN);
-  Inbox inbox;
   LiveServerOptions serverOptions;
   serverOptions.port = options.port;
   serverOptions.panelDirectory = panel.string();
   serverOptions.kitDirectory = fs::is_directory(kit, ec) ? kit.string() : std::string();
   const bool withoutKit = serverOptions.kitDirectory.empty();
   serverOptions.takeoverFrame = Dump(Json{{"closing", "another page took over"}});
-  LiveServerHandlers handlers;
-  handlers.pageConnected = [&inbox](PageId page) { inbox.Push(Input{Input::Kind::kConnected, page, {}, {}}); };
-  handlers.pageDisconnected = [&inbox](PageId page) { inbox.Push(Input{Input::Kind::kDisconnected, page, {}, {}}); };
-  handlers.frame = [&inbox](PageId page, std::string text) { inbox.Push(ReadFrame(page, text)); };
-  handlers.badFrame = [&inbox](PageId page, std::string why) {
-    inbox.Push(Input{Input::Kind::kError, page, {}, std::move(why)});
+  // The server calls these on this thread, the plug-in's, one frame at a time; the
+  // session exists while the server runs.
+  LiveSession* live = nullptr;
+  const auto play = [&live, &err](const Input& input) {
+    if (!live) return;
+    try {
+      live->Handle(input);
+    } catch (const std::exception& e) {
+      // The session goes on; the trace and the record hold what was played.
+      err << "ac-host serve: " << e.what() << '\n';
+    }
   };
-  handlers.stopRequested = [&inbox] { inbox.Push(Input{Input::Kind::kStop, 0, {}, {}}); };
+  LiveServerHandlers handlers;
+  handlers.pageConnected = [play](PageId page) { play(Input{Input::Kind::kConnected, page, {}, {}}); };
+  handlers.pageDisconnected = [play](PageId page) { play(Input{Input::Kind::kDisconnected, page, {}, {}}); };
+  handlers.frame = [play](PageId page, std::string text) {
+    Input input = ReadFrame(page, text);
+    // The text is held no longer than its parse: a large frame is not kept twice while it plays.
+    std::string().swap(text);
+    play(input);
+  };
+  handlers.badFrame = [play](PageId page, std::string why) {
+    play(Input{Input::Kind::kError, page, {}, std::move(why)});
+  };
   std::optional<LiveServer> server;
   try {
     server.emplace(std::move(serverOptions), std::move(handlers));
@@ -324,7 +306,7 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "ac-host serve: no panel-kit folder found; /panel-kit/ serves nothing\n";
   }
 
-  std::string why;
+  LiveServer::StopReason reason;
   {
     std::ostringstream pendingTrace;
     Trace trace(pendingTrace, false);
@@ -335,7 +317,6 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     LiveSession session(player, *server, pendingTrace, options.trace.empty() ? nullptr : &traceFile,
                         options.record.empty() ? nullptr : &record);
     session.Begin(options.seed);
-    server->Start();
     out << "ac-host serve: listening on http://127.0.0.1:" << server->Port() << "/" << std::endl;
 
     std::optional<Clock::time_point> deadline;
@@ -343,27 +324,14 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       deadline = Clock::now() +
                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options.maxSeconds));
     }
-    for (;;) {
-      std::optional<Input> input = inbox.Pop(deadline);
-      if (!input) {
-        why = "the time limit";
-        break;
-      }
-      if (input->kind == Input::Kind::kStop) {
-        why = "a signal";
-        break;
-      }
-      try {
-        session.Handle(*input);
-      } catch (const std::exception& e) {
-        // The session goes on; the trace and the record hold what was played.
-        err << "ac-host serve: " << e.what() << '\n';
-      }
-    }
+    live = &session;
+    reason = server->Run(deadline);
+    live = nullptr;
     session.End();
     server->Stop(Dump(Json{{"closing", "the host is stopping"}}));
   }
-  out << "ac-host serve: stopped on " << why << std::endl;
+  out << "ac-host serve: stopped on " << (reason == LiveServer::StopReason::kSignal ? "a signal" : "the time limit")
+      << std::endl;
   return 0;
 }
 
