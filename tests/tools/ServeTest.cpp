@@ -832,6 +832,43 @@ TEST_F(ServeTest, HostileClientsAreRefusedAndTheServerHolds) {
   EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 }
 
+// Connections that take every slot and do nothing (idle HTTP, quiet echo sockets)
+// make room for a page, and once it shows the panel none of them can close it.
+TEST_F(ServeTest, IdleConnectionsDoNotLockThePageOut) {
+  auto server = Start();
+  ASSERT_NE(server->Port(), 0);
+  const unsigned short port = server->Port();
+  std::vector<int> idle;
+  const auto occupy = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(port);
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        idle.push_back(fd);
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+  };
+  std::vector<std::unique_ptr<Page>> echoes;
+  for (int i = 0; i < 8; ++i) echoes.push_back(std::make_unique<Page>(port, "/echo"));
+  occupy(80);
+  Page page(port);
+  ASSERT_TRUE(page.Open()) << "a page finds room among 88 idle connections";
+  ASSERT_TRUE(page.Host({{"action", "comment"}, {"text", "in"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+  occupy(80);
+  for (int i = 0; i < 8; ++i) echoes.push_back(std::make_unique<Page>(port, "/echo"));
+  ASSERT_TRUE(page.Host({{"action", "comment"}, {"text", "still in"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}})) << "the page kept its slot";
+  EXPECT_FALSE(page.Closed());
+  for (const int fd : idle) close(fd);
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
 TEST_F(ServeTest, StopsByItselfAtTheTimeLimit) {
   auto server = Start({"--max-seconds", "1"});
   ASSERT_NE(server->Port(), 0);
