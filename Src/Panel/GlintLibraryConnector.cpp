@@ -9,6 +9,7 @@
 #include "Deck/Project.h"
 #include "Panel/PanelText.h"
 #include "PanexManager/PanexManager.h"
+#include "Protocol/Events.h"
 #include "Relay/PathUtils.h"
 #include "Relay/Station.h"
 #include "kiln/Contract.h"
@@ -22,72 +23,73 @@ using Guid = kiln::utility::Guid;
 using String = kiln::UTF16String;
 using kiln::utility::AsciiToUTF16;
 
-// Event names, built once when the module is loaded.
+// Event names, built once when the module is loaded from the protocol's tables
+// (Protocol/Events.h): a short name without a row there does not compile.
 struct EventName {
-  explicit EventName(const char* fullName) : name(AsciiToUTF16(fullName)) {}
+  explicit EventName(std::string_view fullName) : name(AsciiToUTF16(fullName)) {}
   String name;
 };
-const EventName kRegisterBrowserStatus("com.norvik.host.notification.RegisterBrowserStatus");
-const EventName kOpenIngestDialogStatus("com.norvik.host.notification.OpenIngestDialogStatus");
-const EventName kStartIngest("com.norvik.host.notification.StartIngest");
-const EventName kFinishIngest("com.norvik.host.notification.FinishIngest");
-const EventName kCancelIngest("com.norvik.host.notification.CancelIngest");
-const EventName kPauseIngest("com.norvik.host.notification.PauseIngest");
-const EventName kResumeIngest("com.norvik.host.notification.ResumeIngest");
-const EventName kIngestItemsReady("com.norvik.host.notification.IngestItemsReady");
-const EventName kReadXMPFromDiskStatus("com.norvik.host.notification.ReadXMPFromDiskStatus");
-const EventName kReadRoughCutFromDiskStatus("com.norvik.host.notification.ReadRoughCutFromDiskStatus");
-const EventName kImportXMPStatus("com.norvik.host.notification.ImportXMPStatus");
-const EventName kRequestThumbnailStatus("com.norvik.host.notification.RequestThumbnailStatus");
-const EventName kOpenAssetStatus("com.norvik.host.notification.OpenAssetStatus");
-const EventName kCloseAsset("com.norvik.host.notification.CloseAsset");
-const EventName kCreateRoughCutStatus("com.norvik.host.notification.CreateRoughCutStatus");
-const EventName kSaveAsset("com.norvik.host.notification.SaveAsset");
-const EventName kWriteXMPToDiskStatus("com.norvik.host.notification.WriteXMPToDiskStatus");
-const EventName kXMPFileTimeChanged("com.norvik.host.notification.XMPFileTimeChanged");
-const EventName kWriteRoughCutToDiskStatus("com.norvik.host.notification.WriteRoughCutToDiskStatus");
-const EventName kAppendClipsStatus("com.norvik.host.notification.AppendClipsStatus");
-const EventName kSendToSplicerStatus("com.norvik.host.notification.SendToSplicerStatus");
-const EventName kDeleteAssetStatus("com.norvik.host.notification.DeleteAssetStatus");
-const EventName kAssetDirty("com.norvik.host.notification.AssetDirty");
-const EventName kAppExit("com.norvik.host.notification.AppExit");
-const EventName kExportAssetStatus("com.norvik.host.notification.ExportAssetStatus");
-const EventName kFileChanged("com.norvik.host.notification.FileChanged");
-const EventName kCreateRoughCut("com.norvik.host.notification.CreateRoughCut");
-const EventName kAppendClips("com.norvik.host.notification.AppendClips");
-const EventName kSelectAssetsStatus("com.norvik.host.notification.SelectAssetsStatus");
-const EventName kRegisterMonitorXMPStatus("com.norvik.host.notification.RegisterMonitorXMPStatus");
-const EventName kUnregisterMonitorXMPStatus("com.norvik.host.notification.UnregisterMonitorXMPStatus");
-const EventName kRefreshXMPStatus("com.norvik.host.notification.RefreshXMPStatus");
-const EventName kXMPChanged("com.norvik.host.notification.XMPChanged");
-const EventName kReSyncAssetStatus("com.norvik.host.notification.ReSyncAssetStatus");
-const EventName kUpdateXMPWithCustomDataStatus("com.norvik.host.notification.UpdateXMPWithCustomDataStatus");
+const EventName kRegisterBrowserStatus(protocol::NotificationEvent("RegisterBrowserStatus"));
+const EventName kOpenIngestDialogStatus(protocol::NotificationEvent("OpenIngestDialogStatus"));
+const EventName kStartIngest(protocol::NotificationEvent("StartIngest"));
+const EventName kFinishIngest(protocol::NotificationEvent("FinishIngest"));
+const EventName kCancelIngest(protocol::NotificationEvent("CancelIngest"));
+const EventName kPauseIngest(protocol::NotificationEvent("PauseIngest"));
+const EventName kResumeIngest(protocol::NotificationEvent("ResumeIngest"));
+const EventName kIngestItemsReady(protocol::NotificationEvent("IngestItemsReady"));
+const EventName kReadXMPFromDiskStatus(protocol::NotificationEvent("ReadXMPFromDiskStatus"));
+const EventName kReadRoughCutFromDiskStatus(protocol::NotificationEvent("ReadRoughCutFromDiskStatus"));
+const EventName kImportXMPStatus(protocol::NotificationEvent("ImportXMPStatus"));
+const EventName kRequestThumbnailStatus(protocol::NotificationEvent("RequestThumbnailStatus"));
+const EventName kOpenAssetStatus(protocol::NotificationEvent("OpenAssetStatus"));
+const EventName kCloseAsset(protocol::NotificationEvent("CloseAsset"));
+const EventName kCreateRoughCutStatus(protocol::NotificationEvent("CreateRoughCutStatus"));
+const EventName kSaveAsset(protocol::NotificationEvent("SaveAsset"));
+const EventName kWriteXMPToDiskStatus(protocol::NotificationEvent("WriteXMPToDiskStatus"));
+const EventName kXMPFileTimeChanged(protocol::NotificationEvent("XMPFileTimeChanged"));
+const EventName kWriteRoughCutToDiskStatus(protocol::NotificationEvent("WriteRoughCutToDiskStatus"));
+const EventName kAppendClipsStatus(protocol::NotificationEvent("AppendClipsStatus"));
+const EventName kSendToSplicerStatus(protocol::NotificationEvent("SendToSplicerStatus"));
+const EventName kDeleteAssetStatus(protocol::NotificationEvent("DeleteAssetStatus"));
+const EventName kAssetDirty(protocol::NotificationEvent("AssetDirty"));
+const EventName kAppExit(protocol::NotificationEvent("AppExit"));
+const EventName kExportAssetStatus(protocol::NotificationEvent("ExportAssetStatus"));
+const EventName kFileChanged(protocol::NotificationEvent("FileChanged"));
+const EventName kCreateRoughCut(protocol::NotificationEvent("CreateRoughCut"));
+const EventName kAppendClips(protocol::NotificationEvent("AppendClips"));
+const EventName kSelectAssetsStatus(protocol::NotificationEvent("SelectAssetsStatus"));
+const EventName kRegisterMonitorXMPStatus(protocol::NotificationEvent("RegisterMonitorXMPStatus"));
+const EventName kUnregisterMonitorXMPStatus(protocol::NotificationEvent("UnregisterMonitorXMPStatus"));
+const EventName kRefreshXMPStatus(protocol::NotificationEvent("RefreshXMPStatus"));
+const EventName kXMPChanged(protocol::NotificationEvent("XMPChanged"));
+const EventName kReSyncAssetStatus(protocol::NotificationEvent("ReSyncAssetStatus"));
+const EventName kUpdateXMPWithCustomDataStatus(protocol::NotificationEvent("UpdateXMPWithCustomDataStatus"));
 
-const EventName kRequestInitInfo("com.norvik.eabrowser.event.requestInitInfo");
-const EventName kPanelRegisterBrowser("com.norvik.browser.event.RegisterBrowser");
-const EventName kPanelOpenIngestDialog("com.norvik.browser.event.OpenIngestDialog");
-const EventName kPanelImportXMP("com.norvik.browser.event.ImportXMP");
-const EventName kPanelUpdateXMPWithCustomData("com.norvik.browser.event.UpdateXMPWithCustomData");
-const EventName kPanelFinishImportFile("com.norvik.browser.event.FinishImportFile");
-const EventName kPanelRequestThumbnail("com.norvik.browser.event.RequestThumbnail");
-const EventName kPanelExportAsset("com.norvik.browser.event.ExportAsset");
-const EventName kPanelSendToSplicer("com.norvik.browser.event.SendToSplicer");
-const EventName kPanelOpenAsset("com.norvik.browser.event.OpenAsset");
-const EventName kPanelCreateRoughCut("com.norvik.browser.event.CreateRoughCut");
-const EventName kPanelAppendClips("com.norvik.browser.event.AppendClips");
-const EventName kPanelWriteXMPToDisk("com.norvik.browser.event.WriteXMPToDisk");
-const EventName kPanelReadXMPFromDisk("com.norvik.browser.event.ReadXMPFromDisk");
-const EventName kPanelWriteRoughCutToDisk("com.norvik.browser.event.WriteRoughCutToDisk");
-const EventName kPanelReadRoughCutFromDisk("com.norvik.browser.event.ReadRoughCutFromDisk");
-const EventName kPanelDeleteAsset("com.norvik.browser.event.DeleteAsset");
-const EventName kPanelExitApp("com.norvik.browser.event.ExitApp");
-const EventName kPanelSelectAssets("com.norvik.browser.event.SelectAssets");
-const EventName kPanelReSyncAsset("com.norvik.browser.event.ReSyncAsset");
-const EventName kPanelRegisterMonitorXMP("com.norvik.browser.event.RegisterMonitorXMP");
-const EventName kPanelUnregisterMonitorXMP("com.norvik.browser.event.UnregisterMonitorXMP");
-const EventName kPanelRefreshXMP("com.norvik.browser.event.RefreshXMP");
-const EventName kPanelSaveAssetStatus("com.norvik.browser.event.SaveAssetStatus");
-const EventName kPanelReportEvent("com.norvik.browser.event.ReportEvent");
+const EventName kRequestInitInfo(protocol::RequestEvent("requestInitInfo"));
+const EventName kPanelRegisterBrowser(protocol::RequestEvent("RegisterBrowser"));
+const EventName kPanelOpenIngestDialog(protocol::RequestEvent("OpenIngestDialog"));
+const EventName kPanelImportXMP(protocol::RequestEvent("ImportXMP"));
+const EventName kPanelUpdateXMPWithCustomData(protocol::RequestEvent("UpdateXMPWithCustomData"));
+const EventName kPanelFinishImportFile(protocol::RequestEvent("FinishImportFile"));
+const EventName kPanelRequestThumbnail(protocol::RequestEvent("RequestThumbnail"));
+const EventName kPanelExportAsset(protocol::RequestEvent("ExportAsset"));
+const EventName kPanelSendToSplicer(protocol::RequestEvent("SendToSplicer"));
+const EventName kPanelOpenAsset(protocol::RequestEvent("OpenAsset"));
+const EventName kPanelCreateRoughCut(protocol::RequestEvent("CreateRoughCut"));
+const EventName kPanelAppendClips(protocol::RequestEvent("AppendClips"));
+const EventName kPanelWriteXMPToDisk(protocol::RequestEvent("WriteXMPToDisk"));
+const EventName kPanelReadXMPFromDisk(protocol::RequestEvent("ReadXMPFromDisk"));
+const EventName kPanelWriteRoughCutToDisk(protocol::RequestEvent("WriteRoughCutToDisk"));
+const EventName kPanelReadRoughCutFromDisk(protocol::RequestEvent("ReadRoughCutFromDisk"));
+const EventName kPanelDeleteAsset(protocol::RequestEvent("DeleteAsset"));
+const EventName kPanelExitApp(protocol::RequestEvent("ExitApp"));
+const EventName kPanelSelectAssets(protocol::RequestEvent("SelectAssets"));
+const EventName kPanelReSyncAsset(protocol::RequestEvent("ReSyncAsset"));
+const EventName kPanelRegisterMonitorXMP(protocol::RequestEvent("RegisterMonitorXMP"));
+const EventName kPanelUnregisterMonitorXMP(protocol::RequestEvent("UnregisterMonitorXMP"));
+const EventName kPanelRefreshXMP(protocol::RequestEvent("RefreshXMP"));
+const EventName kPanelSaveAssetStatus(protocol::RequestEvent("SaveAssetStatus"));
+const EventName kPanelReportEvent(protocol::RequestEvent("ReportEvent"));
 
 // The exit answer given in the panel's stead when no panel is present.
 const String kAllowExitAnswer = u"<browserMessage><allowExit>true</allowExit></browserMessage>";

@@ -5,6 +5,7 @@
 #include "Panel/GlintLibraryConnector.h"
 #include "Panel/PanelText.h"
 #include "PanexManager/PanexManager.h"
+#include "Protocol/Events.h"
 #include "Relay/PathUtils.h"
 #include "Relay/RegistryKey.h"
 #include "ViewKit/MessageBox.h"
@@ -16,8 +17,6 @@ namespace {
 
 using String = kiln::UTF16String;
 
-const char kRequestInitInfoStatus[] = "com.norvik.eabrowser.event.requestInitInfoStatus";
-
 bool sNoJREMessageShown = false;
 
 }  // namespace
@@ -25,7 +24,8 @@ bool sNoJREMessageShown = false;
 void GlintLibraryConnector::SendInitInfo(const String& eventData) {
   const String document = BuildInitInfoDocument(FindExtensionID(eventData), GetPanelPreferencesDirectory(),
                                                 kiln::filesupport::Dir::AppDir().FullPath(), FindJavaBinDirectory());
-  PanexManager::DispatchApplicationEvent(kRequestInitInfoStatus, kiln::utility::UTF16to8(document));
+  PanexManager::DispatchApplicationEvent(std::string(protocol::kInitInfoStatusEvent),
+                                         kiln::utility::UTF16to8(document));
 }
 
 String GlintLibraryConnector::GetPanelPreferencesDirectory() {

@@ -7,8 +7,9 @@
 // carry identities of the host's own.
 //
 // Slots 0 to 3 are RelayUnknown's; the 39 operations below take slots 4 to 42 in
-// declaration order, which is fixed: add at the end. Deck/NotifierOperations.h
-// lists the same operations for the code that implements them all alike.
+// declaration order, which is fixed: add at the end. The protocol's description
+// (Src/Protocol/Events.h, Operations.h) gives each its row, for the code that calls or
+// records them all alike.
 //
 // Status codes: 0 success, 0x80000000 failure, 0xA00F000B ignored, 0xA00F0007
 // cancelled by the user. Where an operation tells only success from failure, any

@@ -4,28 +4,33 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AC/ACMessage.h"
+#include "Protocol/Records.h"
 #include "kiln/UTFConversion.h"
 
 namespace codec_test {
 
+// Compares field by field as the protocol's description lists them (Protocol/Records.h),
+// so that a field added there is compared here too.
 class Differences {
  public:
-  // The first difference found, or the empty text when the records are equal.
+  // The first difference found, named by its path in the JSON form, or the empty
+  // text when the records are equal.
   static std::string Between(const AC::ACMessage& a, const AC::ACMessage& b) {
     Differences d;
-    d.Messages(a, b);
+    d.Fields("", a, b);
     return d.mFirst;
   }
 
  private:
   template <class T>
-  void Same(const char* what, const T& a, const T& b) {
-    if (mFirst.empty() && !(a == b)) mFirst = std::string(what) + ": " + Show(a) + " vs " + Show(b);
+  void Same(const std::string& what, const T& a, const T& b) {
+    if (mFirst.empty() && !(a == b)) mFirst = what + ": " + Show(a) + " vs " + Show(b);
   }
 
   static std::string Show(const kiln::UTF16String& s) { return "\"" + kiln::utility::UTF16to8(s) + "\""; }
@@ -42,130 +47,47 @@ class Differences {
     }
   }
 
-  template <class List, class Compare>
-  void Lists(const char* what, const List& a, const List& b, Compare compare) {
-    if (!mFirst.empty()) return;
+  template <class Record>
+  void Fields(const std::string& path, const Record& a, const Record& b) {
+    AC::protocol::ForEachField<Record>([&](const AC::protocol::FieldInfo& info, auto member) {
+      if (mFirst.empty()) Value(path + std::string(info.json), a.*member, b.*member);
+    });
+  }
+
+  template <class T>
+  void Value(const std::string& what, const T& a, const T& b) {
+    if constexpr (AC::protocol::kIsDescribed<T>) {
+      Fields(what + ".", a, b);
+    } else {
+      Same(what, a, b);
+    }
+  }
+  // Null and the empty packet carry the same text.
+  void Value(const std::string& what, const DK::XMPPacket& a, const DK::XMPPacket& b) {
+    Same(what, a ? *a : std::string(), b ? *b : std::string());
+  }
+  template <class T>
+  void Value(const std::string& what, const std::list<T>& a, const std::list<T>& b) {
     if (a.size() != b.size()) {
-      mFirst = std::string(what) + ": " + std::to_string(a.size()) + " vs " + std::to_string(b.size()) + " entries";
+      Same(what + " entries", a.size(), b.size());
       return;
     }
-    auto i = a.begin();
-    auto j = b.begin();
-    for (; i != a.end() && mFirst.empty(); ++i, ++j) compare(*i, *j);
-  }
-
-  // Null and the empty packet carry the same text.
-  static std::string Packet(const DK::XMPPacket& packet) { return packet ? *packet : std::string(); }
-
-  void MediaInfo(const DK::AssetMediaInfo& a, const DK::AssetMediaInfo& b) {
-    Same("media info type", a.GetAssetMediaType(), b.GetAssetMediaType());
-    Same("media info GUID", a.GetAssetMediaInfoGUID(), b.GetAssetMediaInfoGUID());
-    Same("media path", a.GetMediaPath(), b.GetMediaPath());
-    Same("alias name", a.GetAliasName(), b.GetAliasName());
-    Same("XMP", Packet(a.GetXMPString()), Packet(b.GetXMPString()));
-    Same("media file content", a.GetFileContent(), b.GetFileContent());
-    Same("custom metadata", a.GetCustomMetadata(), b.GetCustomMetadata());
-    Same("create time", a.GetCreateTime(), b.GetCreateTime());
-    Same("last modify time", a.GetLastModifyTime(), b.GetLastModifyTime());
-    Same("rate time base", a.GetRateTimeBase(), b.GetRateTimeBase());
-    Same("rate NTSC", a.GetRateNtsc(), b.GetRateNtsc());
-    Same("force load", a.GetForceLoadFromLocalDisk(), b.GetForceLoadFromLocalDisk());
-    Same("need-save pre-check", a.GetNeedSavePreCheck(), b.GetNeedSavePreCheck());
-  }
-
-  // Iterative over the tree, so that deep trees compare without deep recursion.
-  void Items(const DK::AssetItemList& a, const DK::AssetItemList& b) {
-    std::vector<std::pair<const DK::AssetItemList*, const DK::AssetItemList*>> pending{{&a, &b}};
-    while (!pending.empty() && mFirst.empty()) {
-      const auto [left, right] = pending.back();
-      pending.pop_back();
-      Lists("asset items", *left, *right, [&](const auto& x, const auto& y) {
-        if (!x || !y) {
-          Same("asset item presence", static_cast<bool>(x), static_cast<bool>(y));
-          return;
-        }
-        Same("item type", x->GetAssetMediaType(), y->GetAssetMediaType());
-        Same("item path", x->GetMediaPath(), y->GetMediaPath());
-        Same("item asset GUID", x->GetAssetGUID(), y->GetAssetGUID());
-        Same("item parent GUID", x->GetParentGUID(), y->GetParentGUID());
-        Same("item media info GUID", x->GetAssetMediaInfoGUID(), y->GetAssetMediaInfoGUID());
-        Same("item name", x->GetAssetName(), y->GetAssetName());
-        Same("item metadata", x->GetAssetMetadata(), y->GetAssetMetadata());
-        Same("item in point", x->GetInPoint(), y->GetInPoint());
-        Same("item duration", x->GetDuration(), y->GetDuration());
-        Same("item clip item GUID", x->GetAssetClipItemGuid(), y->GetAssetClipItemGuid());
-        Same("item marker GUID", x->GetAssetMarkerGuid(), y->GetAssetMarkerGuid());
-        Same("item relative path", x->GetRelativePath(), y->GetRelativePath());
-        pending.emplace_back(&x->GetSubAssetItemList(), &y->GetSubAssetItemList());
-      });
+    std::size_t i = 0;
+    for (auto x = a.begin(), y = b.begin(); x != a.end() && mFirst.empty(); ++x, ++y, ++i) {
+      Value(what + "[" + std::to_string(i) + "]", *x, *y);
     }
   }
-
-  void Messages(const AC::ACMessage& a, const AC::ACMessage& b) {
-    Same("browserID", a.browserID, b.browserID);
-    Same("taskID", a.taskID, b.taskID);
-    Same("msgID", a.msgID, b.msgID);
-    Lists("media infos", a.assetMediaInfoList, b.assetMediaInfoList, [&](const auto& x, const auto& y) {
-      if (x && y) {
-        MediaInfo(*x, *y);
-      } else {
-        Same("media info presence", static_cast<bool>(x), static_cast<bool>(y));
-      }
-    });
-    Items(a.assetItemList, b.assetItemList);
-    Same("filePath", a.filePath, b.filePath);
-    Same("taskItemID", a.taskItemID, b.taskItemID);
-    Same("errorInfo", a.errorInfo, b.errorInfo);
-    Same("fileContent", a.fileContent, b.fileContent);
-    Same("mediaUseLocalFile", a.mediaUseLocalFile, b.mediaUseLocalFile);
-    Same("roughCutUseLocalFile", a.roughCutUseLocalFile, b.roughCutUseLocalFile);
-    Same("deleteOnDisk", a.deleteOnDisk, b.deleteOnDisk);
-    Same("result", a.result, b.result);
-    Lists("ingest items", a.ingestItemList, b.ingestItemList, [&](const auto& x, const auto& y) {
-      Same("ingest path", x->path, y->path);
-      Same("ingest alias", x->aliasName, y->aliasName);
-    });
-    Lists("file list", a.fileList, b.fileList, [&](const auto& x, const auto& y) { Same("file", x, y); });
-    Same("percentage", a.percentage, b.percentage);
-    Same("thumbnail asset", a.thumbnailRequest.assetID, b.thumbnailRequest.assetID);
-    Same("thumbnail clip", a.thumbnailRequest.clipPath, b.thumbnailRequest.clipPath);
-    Same("thumbnail path", a.thumbnailRequest.thumbPath, b.thumbnailRequest.thumbPath);
-    Same("thumbnail start", a.thumbnailRequest.startTime, b.thumbnailRequest.startTime);
-    Same("allowExit", a.allowExit, b.allowExit);
-    Lists("task IDs", a.taskIDList, b.taskIDList, [&](const auto& x, const auto& y) { Same("task ID", x, y); });
-    Lists("action results", a.actionResultList, b.actionResultList, [&](const auto& x, const auto& y) {
-      Same("result asset", x->assetID, y->assetID);
-      Same("result path", x->path, y->path);
-      Same("result code", x->resultCode, y->resultCode);
-      Same("result error", x->errorMessage, y->errorMessage);
-      Same("result create time", x->createTime, y->createTime);
-      Same("result modify time", x->lastModifyTime, y->lastModifyTime);
-    });
-    Lists("commands", a.commandList, b.commandList, [&](const auto& x, const auto& y) { Same("command", x, y); });
-    Same("host", a.host, b.host);
-    Lists("file infos", a.fileInfoList, b.fileInfoList, [&](const auto& x, const auto& y) {
-      Same("file info asset", x->assetID, y->assetID);
-      Same("file info path", x->path, y->path);
-      Same("file info time", x->lastModifyTime, y->lastModifyTime);
-    });
-    Same("string set size", a.customMetadata.stringSet.size(), b.customMetadata.stringSet.size());
-    Same("string set", a.customMetadata.stringSet == b.customMetadata.stringSet, true);
-    const auto& ma = a.customMetadata.minimumMetadata;
-    const auto& mb = b.customMetadata.minimumMetadata;
-    Lists("namespaces", ma.namespaces, mb.namespaces, [&](const auto& x, const auto& y) {
-      Same("namespace URI", x->uri, y->uri);
-      Same("namespace prefix", x->prefix, y->prefix);
-      Same("namespace property count", x->properties.size(), y->properties.size());
-      Same("namespace properties", x->properties == y->properties, true);
-    });
-    Same("keyword count", ma.keywords.size(), mb.keywords.size());
-    Same("keywords", ma.keywords == mb.keywords, true);
-    Same("storeEmptyInfo", ma.storeEmptyInfo, mb.storeEmptyInfo);
-    Same("event type", a.event.eventType, b.event.eventType);
-    Same("event string", a.event.eventString, b.event.eventString);
-    Same("event show", a.event.showMessage, b.event.showMessage);
-    Same("unassociated count", a.unassociatedMetadataList.size(), b.unassociatedMetadataList.size());
-    Same("unassociated value", a.unassociatedMetadataValue, b.unassociatedMetadataValue);
+  template <class T>
+  void Value(const std::string& what, const boost::shared_ptr<T>& a, const boost::shared_ptr<T>& b) {
+    if (!a || !b) {
+      Same(what + " presence", static_cast<bool>(a), static_cast<bool>(b));
+    } else if constexpr (std::is_same_v<T, DK::AssetMediaInfo>) {
+      Fields(what + ".", AC::protocol::AssetMediaInfoValues::Of(*a), AC::protocol::AssetMediaInfoValues::Of(*b));
+    } else if constexpr (std::is_same_v<T, DK::AssetItem>) {
+      Fields(what + ".", AC::protocol::AssetItemValues::Of(*a), AC::protocol::AssetItemValues::Of(*b));
+    } else {
+      Value(what, *a, *b);
+    }
   }
 
   std::string mFirst;

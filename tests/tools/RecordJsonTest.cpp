@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kiln/UTFConversion.h"
@@ -271,47 +272,51 @@ AC::ACMessage RecordWithTexts(std::size_t count, bool asProperties) {
   return record;
 }
 
-// The fastest of three runs, in seconds.
-template <class Work>
-double Fastest(Work&& work) {
-  double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 struct Timings {
-  double write = 0;  // the record to JSON text
-  double read = 0;   // JSON text to the record
+  double write = 1e9;  // the record to JSON text, the fastest run in seconds
+  double read = 1e9;   // JSON text to the record
   std::string text;
 };
 
-Timings TimeRecord(const AC::ACMessage& record) {
-  Timings timings;
-  timings.write = Fastest([&] { timings.text = AC::tools::ToJson(record).dump(2); });
+template <class Work>
+double Seconds(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void TimeOnce(const AC::ACMessage& record, Timings& timings) {
+  timings.write = std::min(timings.write, Seconds([&] { timings.text = AC::tools::ToJson(record).dump(2); }));
   AC::ACMessage read;
-  timings.read = Fastest([&] {
-    read = AC::ACMessage();
-    AC::tools::FromJson(AC::tools::ParseJson(timings.text, AC::tools::kMaxRecordJsonNesting), "record", read);
-  });
+  timings.read = std::min(timings.read, Seconds([&] {
+                            AC::tools::FromJson(AC::tools::ParseJson(timings.text, AC::tools::kMaxRecordJsonNesting),
+                                                "record", read);
+                          }));
   EXPECT_EQ(AC::tools::ToJson(read).dump(2), timings.text) << "the record did not come back";
+}
+
+// The two records timed in turn, the fastest of five runs each: a load on the
+// machine slows both alike, and the fastest run is the one it disturbed least.
+std::pair<Timings, Timings> TimeInTurn(const AC::ACMessage& first, const AC::ACMessage& second) {
+  std::pair<Timings, Timings> timings;
+  for (int run = 0; run < 5; ++run) {
+    TimeOnce(first, timings.first);
+    TimeOnce(second, timings.second);
+  }
   return timings;
 }
 
 // An object of n members is written and read in about the time of an array of n
 // elements of the same texts, whose handling is linear: a look-up of each member
 // among the members before it made the object's time grow with n squared (at this
-// size, twenty to forty times the array's).
+// size, twenty to forty times the array's). The bound leaves a margin of twice the
+// ratio a linear reading shows under load (under 4) and stays far below that fault.
 TEST(RecordJson, ObjectsAreWrittenAndReadInLinearTime) {
   constexpr std::size_t kCount = 10000;
   const AC::ACMessage withProperties = RecordWithTexts(kCount, true);
-  const Timings object = TimeRecord(withProperties);
-  const Timings array = TimeRecord(RecordWithTexts(kCount, false));
-  EXPECT_LT(object.write / array.write, 4) << object.write << " s against " << array.write << " s";
-  EXPECT_LT(object.read / array.read, 4) << object.read << " s against " << array.read << " s";
+  const auto [object, array] = TimeInTurn(withProperties, RecordWithTexts(kCount, false));
+  EXPECT_LT(object.write / array.write, 8) << object.write << " s against " << array.write << " s";
+  EXPECT_LT(object.read / array.read, 8) << object.read << " s against " << array.read << " s";
 
   // And exactly: every property, in order (the names are ASCII, so a map of UTF-8
   // names keeps the order of the UTF-16 ones).

@@ -1,4 +1,5 @@
-// The project's 39 notifier operations, callable by name with JSON arguments.
+// The project's 39 notifier operations, callable by name with JSON arguments named
+// as the operations' rows name them (Protocol/Events.h).
 #pragma once
 
 #include <string>
@@ -15,8 +16,5 @@ namespace AC::tools {
 // argument, or an argument of the wrong type; `field` names the arguments object.
 void CallNotifier(DK::IAssetLibraryNotifier& notifier, const std::string& operation, const Json& arguments,
                   const std::string& field);
-
-// Operation names with their parameter names, in slot order (for documentation).
-std::vector<std::pair<std::string, std::vector<std::string>>> NotifierSignatures();
 
 }  // namespace AC::tools

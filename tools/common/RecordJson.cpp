@@ -167,23 +167,13 @@ Json ToJson(const DK::XMPPacket& xmp) {
   if (!xmp) return nullptr;
   return Utf8(Relay::MakeString(*xmp));
 }
-Json ToJson(const DK::RoughCutClipRecord& clip);
 template <class T>
 Json ToJson(const std::vector<T>& entries) {
-  Json array = Json::array();
-  for (const T& entry : entries) array.push_back(ToJson(entry));
-  return array;
+  return SequenceToJson(entries);
 }
-void FromJson(const Json& json, const std::string& field, DK::RoughCutClipRecord& out);
 template <class T>
 void FromJson(const Json& json, const std::string& field, std::vector<T>& out) {
-  if (!json.is_array()) throw JsonFieldError(field, "expected an array");
-  out.clear();
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    T entry{};
-    FromJson(json[i], field + "[" + std::to_string(i) + "]", entry);
-    out.push_back(std::move(entry));
-  }
+  SequenceFromJson(json, field, out);
 }
 
 template <class R, class Fields>
@@ -303,9 +293,7 @@ Json ToJson(const DK::MediaTimingInfo& timing) {
   object["mediaStart"] = ToJson(timing.mediaStart);
   return object;
 }
-namespace {
 Json ToJson(const DK::RoughCutClipRecord& clip) { return WriteObject(clip, kDescribed<DK::RoughCutClipRecord>); }
-}  // namespace
 Json ToJson(const DK::RoughCutClipList& list) { return WriteObject(list, kDescribed<DK::RoughCutClipList>); }
 Json ToJson(const ACMessage& message) { return WriteObject(message, kDescribed<ACMessage>); }
 
@@ -420,11 +408,9 @@ void FromJson(const Json& json, const std::string& field, DK::MediaTimingInfo& o
     }
   }
 }
-namespace {
 void FromJson(const Json& json, const std::string& field, DK::RoughCutClipRecord& out) {
   ReadObject(json, field, out, kDescribed<DK::RoughCutClipRecord>);
 }
-}  // namespace
 void FromJson(const Json& json, const std::string& field, DK::RoughCutClipList& out) {
   ReadObject(json, field, out, kDescribed<DK::RoughCutClipList>);
 }

@@ -84,14 +84,20 @@ Json ToJson(const MinimumMetadataInfo& metadata);
 Json ToJson(const ThumbnailRequest& request);
 Json ToJson(const EventInfo& event);
 Json ToJson(const DK::MediaTimingInfo& timing);
+Json ToJson(const DK::RoughCutClipRecord& clip);
 Json ToJson(const DK::RoughCutClipList& clips);
 Json ToJson(const ACMessage& message);
 
+// A list or a vector, as an array of its entries.
+template <class Sequence>
+Json SequenceToJson(const Sequence& entries) {
+  Json array = Json::array();
+  for (const auto& entry : entries) array.push_back(ToJson(entry));
+  return array;
+}
 template <class T>
 Json ToJson(const std::list<T>& list) {
-  Json array = Json::array();
-  for (const T& entry : list) array.push_back(ToJson(entry));
-  return array;
+  return SequenceToJson(list);
 }
 
 // Readers: `field` is the path used in error messages ("record.assetItemList[2].InPoint").
@@ -113,6 +119,7 @@ void FromJson(const Json& json, const std::string& field, MinimumMetadataInfo& o
 void FromJson(const Json& json, const std::string& field, ThumbnailRequest& out);
 void FromJson(const Json& json, const std::string& field, EventInfo& out);
 void FromJson(const Json& json, const std::string& field, DK::MediaTimingInfo& out);
+void FromJson(const Json& json, const std::string& field, DK::RoughCutClipRecord& out);
 void FromJson(const Json& json, const std::string& field, DK::RoughCutClipList& out);
 void FromJson(const Json& json, const std::string& field, ACMessage& out);
 
@@ -122,15 +129,20 @@ void FromJson(const Json& json, const std::string& field, ACMessage& out);
 // when an example does not fit its field.
 Json ExampleMessage(std::span<const std::string_view> fields);
 
-template <class T>
-void FromJson(const Json& json, const std::string& field, std::list<T>& out) {
+// A list or a vector from an array of its entries.
+template <class Sequence>
+void SequenceFromJson(const Json& json, const std::string& field, Sequence& out) {
   if (!json.is_array()) throw JsonFieldError(field, "expected an array");
   out.clear();
   for (std::size_t i = 0; i < json.size(); ++i) {
-    T entry{};
+    typename Sequence::value_type entry{};
     FromJson(json[i], field + "[" + std::to_string(i) + "]", entry);
     out.push_back(std::move(entry));
   }
+}
+template <class T>
+void FromJson(const Json& json, const std::string& field, std::list<T>& out) {
+  SequenceFromJson(json, field, out);
 }
 
 }  // namespace AC::tools
