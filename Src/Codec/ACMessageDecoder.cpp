@@ -1,11 +1,14 @@
 #include "AC/ACMessageDecoder.h"
 
+#include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "Codec/FastConversions.h"
 #include "Codec/FrameRateText.h"
@@ -305,6 +308,64 @@ void DecodeMessageScalars(const DOMNode* root, ACMessage& message) {
   message.allowExit = TriState(StreamFlag(root, u"allowExit"));
 }
 
+// --- The parser ------------------------------------------------------------------
+// Building a hardened parser costs as much as parsing a small request, so each
+// thread keeps one. It holds a reference to the Xerces library (the library counts
+// its initialisations) and gives it back only after the parser is gone, so that a
+// host terminating Xerces before this thread ends cannot leave the parser behind
+// the library it was built on.
+struct ThreadParser {
+  std::unique_ptr<DK::HardenedDOMParser> parser;
+  bool holdsLibrary = false;
+
+  ~ThreadParser() {
+    parser.reset();
+    if (holdsLibrary) xercesc::XMLPlatformUtils::Terminate();
+  }
+};
+
+// Lends the thread's parser to one decode. When the loan ends the document goes;
+// after a parse that was stopped or failed, or a decode left by an exception, the
+// parser goes too, so that nothing of a broken-off scan reaches the next text.
+class ParserLoan {
+ public:
+  ParserLoan() : mThread(Current()) {
+    if (!mThread.parser) {
+      if (!mThread.holdsLibrary) {
+        xercesc::XMLPlatformUtils::Initialize();
+        mThread.holdsLibrary = true;
+      }
+      mThread.parser = std::make_unique<DK::HardenedDOMParser>(static_cast<std::size_t>(kMaxMessageElementDepth));
+    }
+  }
+  ~ParserLoan() {
+    if (mFailed || std::uncaught_exceptions() > mExceptions) {
+      mThread.parser.reset();
+      return;
+    }
+    try {
+      mThread.parser->resetDocumentPool();
+    } catch (...) {
+      mThread.parser.reset();
+    }
+  }
+  ParserLoan(const ParserLoan&) = delete;
+  ParserLoan& operator=(const ParserLoan&) = delete;
+
+  DK::HardenedDOMParser& Parser() { return *mThread.parser; }
+  void Failed() { mFailed = true; }
+
+ private:
+  static ThreadParser& Current() {
+    thread_local ThreadParser sParser;
+    return sParser;
+  }
+
+  ThreadParser& mThread;
+  const int mExceptions = std::uncaught_exceptions();
+  bool mFailed = false;
+};
+
 }  // namespace
 
 bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message) {
@@ -317,10 +378,13 @@ bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message, std::stri
     if (whyOut) *whyOut = std::move(why);
     return false;
   }
-  // A fresh parser per call; it owns the document, and both go on every way out.
-  DK::HardenedDOMParser parser(static_cast<std::size_t>(kMaxMessageElementDepth));
+  // The parser owns the document; the loan releases it on every way out.
+  ParserLoan loan;
   xercesc::DOMDocument* document = nullptr;
-  if (!DK::XMLUtilities::GetDOMDocument(parser, xml, &document, whyOut)) return false;
+  if (!DK::XMLUtilities::GetDOMDocument(loan.Parser(), xml, &document, whyOut)) {
+    loan.Failed();
+    return false;
+  }
   const DOMElement* root = document->getDocumentElement();
   if (!root) return false;
 

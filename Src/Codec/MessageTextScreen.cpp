@@ -9,6 +9,7 @@
 #include <xercesc/util/XercesVersion.hpp>
 
 #include "AC/ACMessageLimits.h"
+#include "kiln/TextScan.h"
 
 namespace AC {
 namespace {
@@ -193,7 +194,7 @@ std::size_t SkipSpace(Text text, std::size_t from) {
 
 // Just past the first end at or after from, or the end of the text.
 std::size_t After(Text text, std::size_t from, Text end) {
-  const std::size_t at = text.find(end, from);
+  const std::size_t at = kiln::Find(text, from, end);
   return at == Text::npos ? text.size() : at + end.size();
 }
 
@@ -204,7 +205,7 @@ std::string ScreenMessageText(Text text) {
     return "the text is " + std::to_string(text.size()) + " code units long, more than the limit of " +
            std::to_string(kMaxMessageTextLength);
   }
-  if (const std::size_t nul = text.find(u'\0'); nul != Text::npos) return "a NUL character" + At(nul);
+  if (const std::size_t nul = kiln::Find(text, 0, u'\0'); nul != Text::npos) return "a NUL character" + At(nul);
 
   NameTables names(text.size());
   // The contexts of the open elements down to the namespace level; deeper ones
@@ -212,7 +213,7 @@ std::string ScreenMessageText(Text text) {
   std::array<Context, 5> open{};
   std::size_t depth = 0;
   std::size_t i = 0;
-  while ((i = text.find(u'<', i)) != Text::npos) {
+  while ((i = kiln::Find(text, i, u'<')) != Text::npos) {
     const std::size_t tag = i++;
     const Text rest = text.substr(i);
     if (rest.starts_with(u"!--")) {
@@ -257,7 +258,7 @@ std::string ScreenMessageText(Text text) {
         i = SkipSpace(text, attributeEnd);
         if (i < text.size() && text[i] == u'=') i = SkipSpace(text, i + 1);
         if (i < text.size() && (text[i] == u'"' || text[i] == u'\'')) {
-          const std::size_t close = text.find(text[i], i + 1);
+          const std::size_t close = kiln::Find(text, i + 1, text[i]);
           i = close == Text::npos ? text.size() : close + 1;
         }
       }
