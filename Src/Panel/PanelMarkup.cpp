@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Codec/XMLNames.h"
 #include "kiln/KilnString.h"
 
 namespace AC {
@@ -13,10 +14,6 @@ using View = std::u16string_view;
 constexpr View kCDataOpen = u"<![CDATA[";
 constexpr View kCDataClose = u"]]>";
 
-// The namespaces that a namespace-aware parser knows without a declaration.
-constexpr View kXMLNamespace = u"http://www.w3.org/XML/1998/namespace";
-constexpr View kXMLNSNamespace = u"http://www.w3.org/2000/xmlns/";
-
 bool IsDigit(char16_t c, bool hex) {
   return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
 }
@@ -25,12 +22,6 @@ unsigned DigitValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   return c - u'A' + 10;
-}
-
-// The characters an XML 1.0 document may hold, also by reference.
-bool IsXMLChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Length of the reference that starts at text[at] ("&amp;", "&#38;", "&#x26;"), or 0
@@ -66,44 +57,11 @@ std::size_t ReferenceLength(View text, std::size_t at, char32_t* character = nul
   return i + 1 - at;
 }
 
-// XML 1.0 (fifth edition) names, as the host's parser and the panel's read them.
-bool IsNameStartChar(char32_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || (c >= 0xC0 && c <= 0xD6) ||
-         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool IsNameChar(char32_t c) {
-  return IsNameStartChar(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7 ||
-         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
 bool IsSpaceChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 // White space between the parts of a tag. A carriage return could stand there,
 // but in a value's text it stands for one that the panel must read back, and a
 // tag has no place for the reference that would carry it.
 bool IsTagSpaceChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
-
-// Length of the name that starts at text[at], or 0. A character beyond the basic
-// plane counts by its surrogate pair.
-std::size_t NameLength(View text, std::size_t at) {
-  std::size_t i = at;
-  while (i < text.size()) {
-    char32_t c = text[i];
-    std::size_t units = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      units = 2;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      break;
-    }
-    if (!(i == at ? IsNameStartChar(c) : IsNameChar(c))) break;
-    i += units;
-  }
-  return i - at;
-}
 
 // Whether a processing instruction may start at text[at] ("<?"): a target that is
 // a name other than "xml" in any letter case, which ends at white space or "?>".
@@ -142,65 +100,6 @@ kiln::UTF16String NormalisedAttributeValue(View raw) {
   return value;
 }
 
-// Whether a namespace name is a URI reference that every panel's parser takes: the
-// browsers' parsers refuse a declaration whose name does not parse as a URI
-// reference. This is a safe part of that syntax (no IP literals, no characters
-// outside it), not all of it; a name outside it only costs the value its markup.
-bool IsNamespaceName(View name) {
-  auto isAlpha = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-  auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-  constexpr View kOthers = u"-._~!$&'()*+,;=:@/?#%";
-  std::size_t hashes = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i];
-    if (!isAlpha(c) && !isDigit(c) && kOthers.find(c) == View::npos) return false;
-    if (c == u'#') ++hashes;
-    if (c == u'%' && !(i + 2 < name.size() && IsDigit(name[i + 1], true) && IsDigit(name[i + 2], true))) return false;
-  }
-  if (hashes > 1) return false;
-  // A colon before any "/", "?" or "#" ends a scheme.
-  std::size_t rest = 0;
-  const std::size_t schemeEnd = name.find_first_of(u":/?#");
-  if (schemeEnd != View::npos && name[schemeEnd] == u':') {
-    if (schemeEnd == 0 || !isAlpha(name[0])) return false;
-    for (std::size_t i = 1; i < schemeEnd; ++i) {
-      if (!isAlpha(name[i]) && !isDigit(name[i]) && name[i] != u'+' && name[i] != u'-' && name[i] != u'.') {
-        return false;
-      }
-    }
-    rest = schemeEnd + 1;
-  }
-  if (name.substr(rest, 2) != u"//") return true;
-  // The authority: user information, host, and a port of digits after a colon.
-  const std::size_t authority = rest + 2;
-  const View hostAndMore = name.substr(authority, name.find_first_of(u"/?#", authority) - authority);
-  const std::size_t at = hostAndMore.find(u'@');
-  if (at != View::npos && hostAndMore.find(u'@', at + 1) != View::npos) return false;
-  const View hostPort = at == View::npos ? hostAndMore : hostAndMore.substr(at + 1);
-  const std::size_t colon = hostPort.find(u':');
-  if (colon == View::npos) return true;
-  if (colon + 1 == hostPort.size()) return false;
-  for (std::size_t i = colon + 1; i < hostPort.size(); ++i) {
-    if (!isDigit(hostPort[i])) return false;
-  }
-  return true;
-}
-
-// Splits a name into prefix (empty when there is none) and local part; false when
-// it is not a qualified name: more than one colon, or a colon that does not stand
-// between a prefix and a local part that could start a name.
-bool SplitQualifiedName(View name, View& prefix, View& local) {
-  const std::size_t colon = name.find(u':');
-  if (colon == View::npos) {
-    prefix = {};
-    local = name;
-    return true;
-  }
-  prefix = name.substr(0, colon);
-  local = name.substr(colon + 1);
-  return colon > 0 && local.find(u':') == View::npos && !local.empty() && NameLength(local, 0) == local.size();
-}
-
 // The namespace declarations in force inside one value. The document around a value
 // declares none, so every prefix that the value's markup uses must be declared in
 // the value itself, and a namespace-aware parser (every browser's) refuses the
@@ -222,13 +121,13 @@ class NamespaceScope {
       const bool defaultDeclaration = prefix.empty() && local == u"xmlns";
       if (!defaultDeclaration && prefix != u"xmlns") continue;
       kiln::UTF16String uri = NormalisedAttributeValue(attribute.value);
-      if (local == u"xmlns" && !defaultDeclaration) return false;  // the prefix "xmlns" is not declared
-      if (defaultDeclaration || local != u"xml") {
+      if (defaultDeclaration) {
+        // An empty default declaration undoes one; the reserved namespaces cannot be the default.
         if (uri == kXMLNamespace || uri == kXMLNSNamespace) return false;
-      } else if (uri != kXMLNamespace) {
-        return false;  // "xml" may be declared, but only to its own namespace
+        if (!uri.empty() && !IsNamespaceName(uri)) return false;
+      } else if (!IsPrefixDeclaration(local, uri)) {
+        return false;
       }
-      if (uri.empty() ? !defaultDeclaration : !IsNamespaceName(uri)) return false;
       if (!defaultDeclaration && local != u"xml") mBindings.push_back({local, std::move(uri)});
     }
     View prefix, local;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "Codec/XMLNames.h"
+
 namespace AC {
 namespace {
 
@@ -22,43 +24,34 @@ constexpr View kCarriageReturn = u"&#xD;";
 // with the character dropped could. The UTF-8 conversion puts the same mark in
 // place of an unpaired surrogate.
 void AppendInitInfoValue(View value, bool attribute, kiln::UTF16String& out) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char16_t c = value[i];
+  for (const char16_t c : ReplaceUncarriable(value)) {
     switch (c) {
       case u'&':
         out += u"&amp;";
-        continue;
+        break;
       case u'<':
         out += u"&lt;";
-        continue;
+        break;
       case u'>':
         out += u"&gt;";
-        continue;
+        break;
       case u'"':
         out += u"&quot;";
-        continue;
+        break;
       case u'\'':
         out += u"&apos;";
-        continue;
+        break;
       case u'\r':
         out += kCarriageReturn;
-        continue;
+        break;
       case u'\t':
         out += attribute ? View(u"&#x9;") : View(u"\t");
-        continue;
+        break;
       case u'\n':
         out += attribute ? View(u"&#xA;") : View(u"\n");
-        continue;
-      default:
         break;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF) {
-      out += value.substr(i, 2);
-      ++i;
-    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-      out += u'\uFFFD';
-    } else {
-      out += c;
+      default:
+        out += c;
     }
   }
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <xercesc/dom/DOMDocument.hpp>
+
 #include "AC/ACMessage.h"
 #include "kiln/KilnString.h"
 
@@ -40,5 +42,10 @@ kiln::UTF16String FindExtensionID(const kiln::UTF16String& requestData);
 // text again; the tests hold the two-pass form it must equal byte for byte. Throws
 // as EncoderACMessage does.
 std::string EncodeUnescapedForPanel(const ACMessage& message, const kiln::UTF16String& rootName);
+
+// The same for a document the encoder built (ACMessageEncoder::BuildDocument) and
+// that may have been changed since, within what that function says its documents
+// hold.
+std::string WriteUnescapedDocument(const xercesc::DOMDocument& document);
 
 }  // namespace AC

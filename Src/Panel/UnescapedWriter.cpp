@@ -16,6 +16,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "Codec/ACMessageDocument.h"
+#include "Codec/XMLNames.h"
 #include "Deck/XMLUtilities.h"
 #include "Panel/PanelMarkup.h"
 #include "Panel/PanelText.h"
@@ -41,13 +42,6 @@ View ViewOf(const XMLCh* text) { return text ? View(text) : View(); }
 // sent fails here as it fails there.
 [[noreturn]] void Refuse(const std::string& what) { throw std::invalid_argument("XML serialisation: " + what); }
 
-std::string CodeUnitText(char16_t c) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "U+";
-  for (int shift = 12; shift >= 0; shift -= 4) text.push_back(kDigits[(c >> shift) & 0xF]);
-  return text;
-}
-
 // The last tags written, as far as the packet needs them: the packet is the text
 // right after "<fileMetadata><xmp>" (start tags without attributes), which is how
 // the two-pass form found it in the plain text.
@@ -57,12 +51,10 @@ enum class Tag { kOther, kFileMetadata, kXmp };
 // "]": what a packet mostly holds, and what needs neither a check nor a split.
 bool FourPlainASCII(const char16_t* text) {
   constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
-  constexpr std::uint64_t kBit7 = kOnes * 0x80;
+  if (!FourPrintableASCII(text)) return false;
   std::uint64_t word;
   std::memcpy(&word, text, sizeof word);
-  if (word & (kOnes * 0xFF80)) return false;                   // one at 0x80 or above
-  if (((word + kOnes * 0x60) & kBit7) != kBit7) return false;  // one below 0x20
-  const std::uint64_t bracket = word ^ (kOnes * u']');         // a zero unit where "]" was
+  const std::uint64_t bracket = word ^ (kOnes * u']');  // a zero unit where "]" was
   return ((bracket - kOnes) & ~bracket & (kOnes * 0x8000)) == 0;
 }
 
@@ -170,13 +162,12 @@ class Writer {
   // surrogate pair. Tab, line feed and carriage return pass.
   static void CheckCharacter(View text, std::size_t& i) {
     const char16_t c = text[i];
-    if (c == u'\t' || c == u'\n' || c == u'\r') return;
-    if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) Refuse("character " + CodeUnitText(c) + " cannot be carried");
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      const bool pairs = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-      if (!pairs) Refuse("unpaired surrogate " + CodeUnitText(c));
-      ++i;
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (FindUncarriable(text.substr(i, 2)) == 0) {
+      Refuse(surrogate ? "unpaired surrogate " + CodeUnitText(c)
+                       : "character " + CodeUnitText(c) + " cannot be carried");
     }
+    if (surrogate) ++i;  // the pair, checked whole
   }
 
   // The plain form of a value that cannot stand unescaped: the host writer's escapes.
@@ -302,13 +293,16 @@ void WriteSubtree(const DOMNode* root, Writer& out) {
 
 }  // namespace
 
-std::string EncodeUnescapedForPanel(const ACMessage& message, const kiln::UTF16String& rootName) {
-  const DK::DOMDocumentPtr document = ACMessageEncoder::BuildDocument(message, rootName);
+std::string WriteUnescapedDocument(const xercesc::DOMDocument& document) {
   Writer out;
-  for (const DOMNode* child = document->getFirstChild(); child; child = child->getNextSibling()) {
+  for (const DOMNode* child = document.getFirstChild(); child; child = child->getNextSibling()) {
     WriteSubtree(child, out);
   }
   return std::move(out.Text());
+}
+
+std::string EncodeUnescapedForPanel(const ACMessage& message, const kiln::UTF16String& rootName) {
+  return WriteUnescapedDocument(*ACMessageEncoder::BuildDocument(message, rootName));
 }
 
 }  // namespace AC
