@@ -9,6 +9,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "Codec/MediaTypeText.h"
+#include "Codec/XMLNames.h"
 #include "Codec/XMLUtilities.h"
 #include "Deck/XMLUtilities.h"
 #include "Message/StatusCodes.h"
@@ -30,40 +31,59 @@ struct Context {
   UTF16String rateText;
   UTF16String trueText;
   UTF16String falseText;
+  Uncarriable uncarriable = Uncarriable::kRefuse;
+  mutable UTF16String replaced;
+
+  // A value of the record as it enters the DOM, which ends every text at its first
+  // NUL: refused, as the writer refuses every character XML cannot carry, or with
+  // each such code unit replaced by U+FFFD. Valid until the next call.
+  const XMLCh* In(const UTF16String& value) const {
+    if (uncarriable == Uncarriable::kReplace) {
+      if (FindUncarriable(value) == UTF16String::npos) return value.c_str();
+      replaced = ReplaceUncarriable(value);
+      return replaced.c_str();
+    }
+    if (value.find(u'\0') != UTF16String::npos) {
+      throw std::invalid_argument("XML serialisation: character U+0000 cannot be carried");
+    }
+    return value.c_str();
+  }
 };
 
 // --- Element patterns ---------------------------------------------------------
 
 // An empty element carrying value in one attribute; nothing for an empty value.
-void WriteAttributeElement(DOMElement* parent, const XMLCh* name, const XMLCh* attribute, const UTF16String& value) {
+void WriteAttributeElement(const Context& context, DOMElement* parent, const XMLCh* name, const XMLCh* attribute,
+                           const UTF16String& value) {
   if (value.empty()) return;
-  AddChildElement(parent, name)->setAttribute(attribute, value.c_str());
+  AddChildElement(parent, name)->setAttribute(attribute, context.In(value));
 }
 
-void WritePathElement(DOMElement* parent, const XMLCh* name, const UTF16String& path) {
-  WriteAttributeElement(parent, name, u"path", path);
+void WritePathElement(const Context& context, DOMElement* parent, const XMLCh* name, const UTF16String& path) {
+  WriteAttributeElement(context, parent, name, u"path", path);
 }
 
 // Left out when the GUID's text is empty (the null GUID's is).
-void WriteIDElement(DOMElement* parent, const XMLCh* name, const kiln::utility::Guid& id) {
-  WriteAttributeElement(parent, name, u"ID", id.AsString());
+void WriteIDElement(const Context& context, DOMElement* parent, const XMLCh* name, const kiln::utility::Guid& id) {
+  WriteAttributeElement(context, parent, name, u"ID", id.AsString());
 }
 
 // For the GUIDs that are also skipped when null, whatever their text.
-void WriteNonNullIDElement(DOMElement* parent, const XMLCh* name, const kiln::utility::Guid& id) {
-  if (id != kiln::utility::Guid()) WriteIDElement(parent, name, id);
+void WriteNonNullIDElement(const Context& context, DOMElement* parent, const XMLCh* name,
+                           const kiln::utility::Guid& id) {
+  if (id != kiln::utility::Guid()) WriteIDElement(context, parent, name, id);
 }
 
-void WriteTextElement(DOMElement* parent, const XMLCh* name, const UTF16String& text) {
-  if (!text.empty()) AddChildElement(parent, name, text.c_str());
+void WriteTextElement(const Context& context, DOMElement* parent, const XMLCh* name, const UTF16String& text) {
+  if (!text.empty()) AddChildElement(parent, name, context.In(text));
 }
 
 // Metadata texts travel escaped once more than the document escapes them.
-void WriteEscapedTextElement(DOMElement* parent, const XMLCh* name, const UTF16String& text) {
+void WriteEscapedTextElement(const Context& context, DOMElement* parent, const XMLCh* name, const UTF16String& text) {
   if (text.empty()) return;
   UTF16String escaped;
   kiln::xml::utils::EncodeReservedCharacters(text, escaped);
-  AddChildElement(parent, name, escaped.c_str());
+  AddChildElement(parent, name, context.In(escaped));
 }
 
 void WriteFlagElement(const Context& context, DOMElement* parent, const XMLCh* name, std::int32_t value) {
@@ -81,11 +101,12 @@ void WriteTimeElement(DOMElement* parent, const XMLCh* name, kilnmedia::TickTime
   AddChildElement(parent, name, Int64ToText(time.GetTicks()).c_str());
 }
 
-void WriteFileTimes(const UTF16String& createTime, const UTF16String& lastModifyTime, DOMElement* parent) {
+void WriteFileTimes(const Context& context, const UTF16String& createTime, const UTF16String& lastModifyTime,
+                    DOMElement* parent) {
   if (createTime.empty() || lastModifyTime.empty()) return;
   DOMElement* times = AddChildElement(parent, u"libraryMetadata");
-  AddChildElement(times, u"fileLastModificationTime", lastModifyTime.c_str());
-  AddChildElement(times, u"fileCreationTime", createTime.c_str());
+  AddChildElement(times, u"fileLastModificationTime", context.In(lastModifyTime));
+  AddChildElement(times, u"fileCreationTime", context.In(createTime));
 }
 
 // The list element, then one entry per item through writeEntry; nothing at all for
@@ -99,35 +120,35 @@ void WriteList(DOMElement* parent, const XMLCh* listName, const List& list, Writ
 
 // --- Steps --------------------------------------------------------------------
 
-void WriteHeader(const ACMessageHeader& header, DOMElement* parent) {
-  WriteAttributeElement(parent, u"browserID", u"ID", header.browserID);
-  WriteIDElement(parent, u"msgID", header.msgID);
-  WriteIDElement(parent, u"taskID", header.taskID);
+void WriteHeader(const Context& context, const ACMessageHeader& header, DOMElement* parent) {
+  WriteAttributeElement(context, parent, u"browserID", u"ID", header.browserID);
+  WriteIDElement(context, parent, u"msgID", header.msgID);
+  WriteIDElement(context, parent, u"taskID", header.taskID);
 }
 
 void WriteAssetMediaInfo(const Context& context, DOMElement* list, boost::shared_ptr<DK::AssetMediaInfo> info) {
   if (!info) return;  // a null entry has nothing to write
   DOMElement* entry = AddChildElement(list, u"assetMediaInfo");
-  WritePathElement(entry, u"filePath", info->GetMediaPath());
-  WriteAttributeElement(entry, u"aliasName", u"name", info->GetAliasName());
+  WritePathElement(context, entry, u"filePath", info->GetMediaPath());
+  WriteAttributeElement(context, entry, u"aliasName", u"name", info->GetAliasName());
   WriteFlagElement(context, entry, u"forceLoadFromLoalDisk", info->GetForceLoadFromLocalDisk());
-  WriteIDElement(entry, u"assetID", info->GetAssetMediaInfoGUID());
+  WriteIDElement(context, entry, u"assetID", info->GetAssetMediaInfoGUID());
   AddChildElement(entry, u"type", MediaTypeToText(info->GetAssetMediaType()));
 
   DOMElement* fileMetadata = AddChildElement(entry, u"fileMetadata");
   UTF16String packet = u"<![CDATA[";
   if (const DK::XMPPacket& xmp = info->GetXMPString()) packet += Relay::MakeString(*xmp);
   packet += u"]]>";
-  AddChildElement(fileMetadata, u"xmp", packet.c_str());
-  WriteEscapedTextElement(fileMetadata, u"customMetadata", info->GetCustomMetadata());
+  AddChildElement(fileMetadata, u"xmp", context.In(packet));
+  WriteEscapedTextElement(context, fileMetadata, u"customMetadata", info->GetCustomMetadata());
 
-  WriteTextElement(entry, u"fileContent", info->GetFileContent());
+  WriteTextElement(context, entry, u"fileContent", info->GetFileContent());
   if (!info->GetRateTimeBase().empty() && !info->GetRateNtsc().empty()) {
     DOMElement* rate = AddChildElement(entry, u"rate");
-    AddChildElement(rate, u"timebase", info->GetRateTimeBase().c_str());
-    AddChildElement(rate, u"ntsc", info->GetRateNtsc().c_str());
+    AddChildElement(rate, u"timebase", context.In(info->GetRateTimeBase()));
+    AddChildElement(rate, u"ntsc", context.In(info->GetRateNtsc()));
   }
-  WriteFileTimes(info->GetCreateTime(), info->GetLastModifyTime(), entry);
+  WriteFileTimes(context, info->GetCreateTime(), info->GetLastModifyTime(), entry);
 }
 
 void WriteAssetMediaInfoList(const Context& context, const DK::AssetMediaInfoList& infos, DOMElement* parent) {
@@ -149,71 +170,86 @@ void WriteAssetItemList(const Context& context, const DK::AssetItemList& items, 
     if (!item) continue;  // a null entry has nothing to write and takes no position
     DOMElement* entry = AddChildElement(list, u"assetItem");
     entry->setAttribute(u"order", IntToText(position).c_str());
-    WritePathElement(entry, u"filePath", item->GetMediaPath());
-    WriteIDElement(entry, u"mediaInfoID", item->GetAssetMediaInfoGUID());
-    WriteIDElement(entry, u"parentAssetID", item->GetParentGUID());
-    WriteIDElement(entry, u"assetID", item->GetAssetGUID());
-    WriteNonNullIDElement(entry, u"clipItemID", item->GetAssetClipItemGuid());
-    WriteNonNullIDElement(entry, u"markerID", item->GetAssetMarkerGuid());
+    WritePathElement(context, entry, u"filePath", item->GetMediaPath());
+    WriteIDElement(context, entry, u"mediaInfoID", item->GetAssetMediaInfoGUID());
+    WriteIDElement(context, entry, u"parentAssetID", item->GetParentGUID());
+    WriteIDElement(context, entry, u"assetID", item->GetAssetGUID());
+    WriteNonNullIDElement(context, entry, u"clipItemID", item->GetAssetClipItemGuid());
+    WriteNonNullIDElement(context, entry, u"markerID", item->GetAssetMarkerGuid());
     WriteTimeElement(entry, u"startTime", item->GetInPoint());
     WriteTimeElement(entry, u"duration", item->GetDuration());
     if (item->GetInPoint() != kilnmedia::kTime_Invalid || item->GetDuration() != kilnmedia::kTime_Invalid) {
       AddChildElement(entry, u"frameRate", context.rateText.c_str());
     }
-    WriteTextElement(entry, u"name", item->GetAssetName());
+    WriteTextElement(context, entry, u"name", item->GetAssetName());
     AddChildElement(entry, u"type", MediaTypeToText(item->GetAssetMediaType()));
-    WritePathElement(entry, u"relativePath", item->GetRelativePath());
-    WriteEscapedTextElement(entry, u"assetMetadata", item->GetAssetMetadata());
+    WritePathElement(context, entry, u"relativePath", item->GetRelativePath());
+    WriteEscapedTextElement(context, entry, u"assetMetadata", item->GetAssetMetadata());
     WriteAssetItemList(context, item->GetSubAssetItemList(), entry, level + 1);
     ++position;
   }
 }
 
-void WriteIngestItemList(const DK::IngestItemList& items, DOMElement* parent) {
-  WriteList(parent, u"ingestItemList", items, [](DOMElement* list, boost::shared_ptr<DK::IngestItem> item) {
+void WriteIngestItemList(const Context& context, const DK::IngestItemList& items, DOMElement* parent) {
+  WriteList(parent, u"ingestItemList", items, [&](DOMElement* list, boost::shared_ptr<DK::IngestItem> item) {
     if (!item) return;
     DOMElement* entry = AddChildElement(list, u"ingestItem");
-    WritePathElement(entry, u"filePath", item->path);
-    WriteTextElement(entry, u"aliasName", item->aliasName);
+    WritePathElement(context, entry, u"filePath", item->path);
+    WriteTextElement(context, entry, u"aliasName", item->aliasName);
   });
 }
 
-void WriteFileList(const DK::StringList& files, DOMElement* parent) {
+void WriteFileList(const Context& context, const DK::StringList& files, DOMElement* parent) {
   WriteList(parent, u"fileList", files,
-            [](DOMElement* list, const UTF16String& path) { WritePathElement(list, u"filePath", path); });
+            [&](DOMElement* list, const UTF16String& path) { WritePathElement(context, list, u"filePath", path); });
 }
 
 void WriteThumbnailRequest(const Context& context, const ThumbnailRequest& request, DOMElement* parent) {
   if (request.clipPath.empty() && request.startTime == kilnmedia::kTime_Invalid) return;
   DOMElement* element = AddChildElement(parent, u"thumbnailRequest");
-  WriteTextElement(element, u"assetID", request.assetID.AsString());
-  WriteTextElement(element, u"clipPath", request.clipPath);
-  WriteTextElement(element, u"thumbPath", request.thumbPath);
+  WriteTextElement(context, element, u"assetID", request.assetID.AsString());
+  WriteTextElement(context, element, u"clipPath", request.clipPath);
+  WriteTextElement(context, element, u"thumbPath", request.thumbPath);
   WriteTimeElement(element, u"startTime", request.startTime);
   if (request.startTime != kilnmedia::kTime_Invalid) AddChildElement(element, u"frameRate", context.rateText.c_str());
 }
 
-void WriteTaskIDList(const DK::GuidList& ids, DOMElement* parent) {
+void WriteTaskIDList(const Context& context, const DK::GuidList& ids, DOMElement* parent) {
   WriteList(parent, u"taskIDList", ids,
-            [](DOMElement* list, const kiln::utility::Guid& id) { WriteIDElement(list, u"taskID", id); });
+            [&](DOMElement* list, const kiln::utility::Guid& id) { WriteIDElement(context, list, u"taskID", id); });
 }
 
-void WriteActionResultList(const DK::ActionResultList& results, DOMElement* parent) {
-  WriteList(parent, u"actionResultList", results, [](DOMElement* list, boost::shared_ptr<DK::ActionResult> result) {
+void WriteActionResultList(const Context& context, const DK::ActionResultList& results, DOMElement* parent) {
+  WriteList(parent, u"actionResultList", results, [&](DOMElement* list, boost::shared_ptr<DK::ActionResult> result) {
     if (!result) return;
     DOMElement* entry = AddChildElement(list, u"actionResult");
-    WriteIDElement(entry, u"assetID", result->assetID);
-    WritePathElement(entry, u"filePath", result->path);
-    WriteTextElement(entry, u"result", ResultCodeToText(result->resultCode));
-    WriteTextElement(entry, u"errorMessage", result->errorMessage);
-    WriteFileTimes(result->createTime, result->lastModifyTime, entry);
+    WriteIDElement(context, entry, u"assetID", result->assetID);
+    WritePathElement(context, entry, u"filePath", result->path);
+    WriteTextElement(context, entry, u"result", ResultCodeToText(result->resultCode));
+    WriteTextElement(context, entry, u"errorMessage", result->errorMessage);
+    WriteFileTimes(context, result->createTime, result->lastModifyTime, entry);
   });
 }
 
-void WriteCommandList(const DK::StringList& commands, DOMElement* parent) {
-  WriteList(parent, u"commandList", commands, [](DOMElement* list, const UTF16String& command) {
-    WriteAttributeElement(list, u"command", u"ID", command);
+void WriteCommandList(const Context& context, const DK::StringList& commands, DOMElement* parent) {
+  WriteList(parent, u"commandList", commands, [&](DOMElement* list, const UTF16String& command) {
+    WriteAttributeElement(context, list, u"command", u"ID", command);
   });
+}
+
+// A property named with its namespace's prefix ("dc:title" under prefix "dc") reads
+// under that name in a parser with namespaces only where the prefix is declared:
+// the namespace's element declares it, once one of its properties uses it. A
+// parser without namespaces, the host's, takes the declaration for an attribute
+// it does not read, so the record reads back as it did without one.
+void WritePrefixDeclaration(const DK::NamespaceMetadata& space, DOMElement* spaceElement) {
+  for (const auto& property : space.properties) {
+    if (ReadPropertyName(property.first, space.prefix, space.uri) == PropertyNameReading::kOwnPrefix) {
+      // Both are names and a URI without a character to refuse or replace.
+      spaceElement->setAttribute((u"xmlns:" + space.prefix).c_str(), space.uri.c_str());
+      return;
+    }
+  }
 }
 
 void WriteCustomMetadata(const Context& context, const CustomMetadataInfo& metadata, DOMElement* parent) {
@@ -226,23 +262,30 @@ void WriteCustomMetadata(const Context& context, const CustomMetadataInfo& metad
     const boost::shared_ptr<DK::NamespaceMetadata> space = listed;
     if (!space) continue;
     DOMElement* spaceElement = AddChildElement(minimumElement, u"namespace");
-    spaceElement->setAttribute(u"URI", space->uri.c_str());
-    spaceElement->setAttribute(u"prefix", space->prefix.c_str());
-    for (const auto& [name, value] : space->properties) AddChildElement(spaceElement, name.c_str(), value.c_str());
+    spaceElement->setAttribute(u"URI", context.In(space->uri));
+    spaceElement->setAttribute(u"prefix", context.In(space->prefix));
+    WritePrefixDeclaration(*space, spaceElement);
+    for (const auto& [name, value] : space->properties) {
+      // A name is no value to mark: one the DOM would cut short is refused.
+      if (name.find(u'\0') != UTF16String::npos) {
+        throw std::invalid_argument("XML serialisation: character U+0000 cannot be carried");
+      }
+      AddChildElement(spaceElement, name.c_str(), context.In(value));
+    }
   }
   if (!minimum.keywords.empty()) {
     DOMElement* keywords = AddChildElement(minimumElement, u"keywords");
-    for (const UTF16String& keyword : minimum.keywords) WriteTextElement(keywords, u"keyword", keyword);
+    for (const UTF16String& keyword : minimum.keywords) WriteTextElement(context, keywords, u"keyword", keyword);
   }
   AddChildElement(minimumElement, u"storeEmptyInfo",
                   (minimum.storeEmptyInfo ? context.trueText : context.falseText).c_str());
 }
 
 void WriteMessageScalars(const Context& context, const ACMessage& message, DOMElement* parent) {
-  WritePathElement(parent, u"filePath", message.filePath);
-  WriteNonNullIDElement(parent, u"taskItemID", message.taskItemID);
-  WriteTextElement(parent, u"errorInfo", message.errorInfo);
-  WriteTextElement(parent, u"fileContent", message.fileContent);
+  WritePathElement(context, parent, u"filePath", message.filePath);
+  WriteNonNullIDElement(context, parent, u"taskItemID", message.taskItemID);
+  WriteTextElement(context, parent, u"errorInfo", message.errorInfo);
+  WriteTextElement(context, parent, u"fileContent", message.fileContent);
   // The three flags in the order the format fixes.
   static constexpr struct {
     const char16_t* name;
@@ -253,29 +296,30 @@ void WriteMessageScalars(const Context& context, const ACMessage& message, DOMEl
       {u"roughCutUseLocalFile", &ACMessage::roughCutUseLocalFile},
   };
   for (const auto& flag : kFlags) WriteFlagElement(context, parent, flag.name, message.*flag.field);
-  WriteTextElement(parent, u"result", message.result);
+  WriteTextElement(context, parent, u"result", message.result);
   WriteIntElement(parent, u"percentage", message.percentage);
   WriteFlagElement(context, parent, u"allowExit", message.allowExit);
-  WriteAttributeElement(parent, u"host", u"ID", message.host);
+  WriteAttributeElement(context, parent, u"host", u"ID", message.host);
 }
 
 }  // namespace
 
-DK::DOMDocumentPtr BuildDocument(const ACMessage& message, const kiln::UTF16String& rootName) {
-  const Context context{u"f" + Int64ToText(kWriterFramesPerSecond), BoolToText(true), BoolToText(false)};
+DK::DOMDocumentPtr BuildDocument(const ACMessage& message, const kiln::UTF16String& rootName, Uncarriable uncarriable) {
+  const Context context{
+      u"f" + Int64ToText(kWriterFramesPerSecond), BoolToText(true), BoolToText(false), uncarriable, {}};
   DK::DOMDocumentPtr document = DK::XMLUtilities::CreateDomDocument();
   DOMElement* root = document->createElement(rootName.c_str());
   document->appendChild(root);
 
-  WriteHeader(message, root);
+  WriteHeader(context, message, root);
   WriteAssetMediaInfoList(context, message.assetMediaInfoList, root);
   WriteAssetItemList(context, message.assetItemList, root, 1);
-  WriteIngestItemList(message.ingestItemList, root);
-  WriteFileList(message.fileList, root);
+  WriteIngestItemList(context, message.ingestItemList, root);
+  WriteFileList(context, message.fileList, root);
   WriteThumbnailRequest(context, message.thumbnailRequest, root);
-  WriteTaskIDList(message.taskIDList, root);
-  WriteActionResultList(message.actionResultList, root);
-  WriteCommandList(message.commandList, root);
+  WriteTaskIDList(context, message.taskIDList, root);
+  WriteActionResultList(context, message.actionResultList, root);
+  WriteCommandList(context, message.commandList, root);
   WriteCustomMetadata(context, message.customMetadata, root);
   WriteMessageScalars(context, message, root);
   return document;
