@@ -4,6 +4,7 @@
 
 #include "Deck/Project.h"
 #include "PanexManager/PanexManager.h"
+#include "Relay/Log.h"
 #include "Relay/RegistryKey.h"
 #include "Relay/Station.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
@@ -21,6 +22,7 @@ void ResetAllForTesting() {
   SHD::SetDispatcherCallObserver({});
   DK::QVLibrarySupport::SetCallObserver({});
   kiln::debug::SetContractReportHandler({});
+  Relay::Log::SetObserver({});
 
   kiln::utility::Guid::SeedUniqueSequence(std::nullopt);
   DK::QVLibrarySupport::SetFixedFileTime(std::nullopt);
@@ -30,6 +32,7 @@ void ResetAllForTesting() {
   DK::QVProject::GetInstance()->ResetForTesting();
   PanexManager::ResetForTesting();
   VK::ResetMessageBoxesForTesting();
+  Relay::Log::ResetForTesting();
   Relay::RegistryKey::ResetForTesting();
   kiln::filesupport::Dir::ResetForTesting();
   // The stations, their queue and the UI thread's binding go last, after every

@@ -8,7 +8,7 @@
 namespace StandIns {
 
 // Puts every stand-in back as a fresh process has it: observers, sinks and handlers
-// gone, stations, queued messages, registered media infos, message boxes, registry
+// gone, stations, queued messages, registered media infos, message boxes, log entries, registry
 // values and extension-manager listeners dropped, directories, the GUID sequence, the
 // file times, the project folder and the media-collection switch back to their
 // defaults, and the UI thread unbound.

@@ -16,6 +16,7 @@
 #include "Deck/Project.h"
 #include "NotifierCalls.h"
 #include "PanexManager/PanexManager.h"
+#include "Relay/Log.h"
 #include "Relay/RegistryKey.h"
 #include "Relay/Station.h"
 #include "Relay/StringUtils.h"
@@ -115,6 +116,12 @@ class Player {
     });
     VK::SetMessageBoxObserver([this](const VK::MessageBoxRecord& box) {
       mTrace.Emit(Json{{"trace", "message-box"}, {"text", Utf8(box.text)}, {"caption", Utf8(box.caption)}});
+    });
+    Relay::Log::SetObserver([this](const Relay::Log::Entry& entry) {
+      mTrace.Emit(Json{{"trace", "log"},
+                       {"level", Relay::Log::LevelName(entry.level)},
+                       {"source", entry.source},
+                       {"text", entry.text}});
     });
     Relay::StationUtils::SetPostObserver([this](const Relay::ImmutableString& station, const Relay::Message& message) {
       if (message.GetMessageID() == PanexManager::ConduitEvent::ID()) {
