@@ -673,6 +673,10 @@ function parseDocument(xml, options, what) {
   // warning there), so that it refuses what a browser refuses.
   const parser = new Parser({
     onError(level, message) {
+      // U+FFFD is a character like any other, and the host writes it where a value
+      // held one XML cannot carry; a warning that it suggests a wrong encoding is
+      // no reason to refuse the document.
+      if (level === "warning" && /replacement character/i.test(String(message))) return;
       throw new Error(`${level}: ${message}`);
     },
   });

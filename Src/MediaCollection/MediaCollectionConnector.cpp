@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "AC/MediaCollectionMessages.h"
+#include "Common/FailureReport.h"
 #include "Common/MessageFill.h"
 #include "Common/RequestForwarders.h"
 #include "Common/StationName.h"
@@ -18,10 +19,23 @@ using Guid = kiln::utility::Guid;
 
 // Posts a message of class T carrying a record with the header and the fields the
 // fillers set. The station keeps a clone; the local message dies on return.
+// Nothing thrown while the record is built or posted leaves: the host called the
+// notifier and must not see an exception, so the failure goes to the host's log.
+// The media collection is told nothing: the station it would be told on is the way
+// that failed, or the record that could not be made is all there would be to say.
 template <class T, class... Fill>
-void Post(const Guid& taskID, const Guid& msgID, Fill&&... fill) {
-  const T message(MakeMessage(taskID, msgID, kNativeBrowserID, std::forward<Fill>(fill)...));
-  Relay::StationUtils::PostMessageToUIThread(MediaCollectionConnector::StationName(), message, true);
+void Post(const Guid& taskID, const Guid& msgID, Fill&&... fill) noexcept {
+  try {
+    const T message(MakeMessage(taskID, msgID, kNativeBrowserID, std::forward<Fill>(fill)...));
+    Relay::StationUtils::PostMessageToUIThread(MediaCollectionConnector::StationName(), message, true);
+  } catch (...) {
+    const std::string why = DescribeCurrentException();
+    try {
+      ReportFailure("MediaCollectionConnector", Relay::TypeNameOf(typeid(T)) + " not posted", why);
+    } catch (...) {
+      // Only the class's name could not be made: memory ran out.
+    }
+  }
 }
 
 const kiln::UTF16String* FirstPath(const DK::StringList& list) { return list.empty() ? nullptr : &list.front(); }

@@ -24,7 +24,8 @@ class MediaCollectionConnector final : public ConnectorComponent {
   // ignored. Exceptions from the project or the dispatcher propagate.
   void HandleMessage(const Relay::Message& message) override;
 
-  // DK::IAssetLibraryNotifier, in slot order.
+  // DK::IAssetLibraryNotifier, in slot order. None throws: a message that cannot be
+  // built or posted is written to the host's log instead.
   void NotifyIngestStarted(const Guid& taskID) override;
   void NotifyIngestFinished(const Guid& taskID) override;
   void NotifyIngestCancelled(const Guid& taskID) override;

@@ -3,10 +3,11 @@
 #include <iterator>
 
 #include "AC/ACMessageDecoder.h"
-#include "AC/ACMessageEncoder.h"
+#include "Common/FailureReport.h"
 #include "Common/MessageFill.h"
 #include "Common/RequestForwarders.h"
 #include "Deck/Project.h"
+#include "Panel/PanelPayload.h"
 #include "Panel/PanelText.h"
 #include "PanexManager/PanexManager.h"
 #include "Protocol/Events.h"
@@ -95,32 +96,74 @@ const EventName kPanelReportEvent(protocol::RequestEvent("ReportEvent"));
 const String kAllowExitAnswer = u"<browserMessage><allowExit>true</allowExit></browserMessage>";
 const String kRegisterBrowserHost = u"TSSL";
 
-enum class Form { kPlain, kUnescaped };
+using Form = PanelForm;
 
-void Dispatch(const EventName& event, const ACMessage& message, Form form) {
-  // The unescaped form is written from the encoder's document in one pass, not by
-  // reading the plain text again.
-  PanexManager::DispatchApplicationEvent(
-      kiln::utility::UTF16to8(event.name),
-      form == Form::kUnescaped
-          ? EncodeUnescapedForPanel(message, kNotificationRoot)
-          : kiln::utility::UTF16to8(ACMessageEncoder::EncoderACMessage(message, kNotificationRoot)));
-}
+constexpr const char* kSource = "GlintLibraryConnector";
 
 String CurrentBrowserID() { return kiln::utility::UTF8to16(PanexManager::GetBrowserID()); }
+
+void Report(const EventName& event, const std::string& what) noexcept {
+  try {
+    ReportFailure(kSource, kiln::utility::UTF16to8(event.name), what);
+  } catch (...) {
+    // Only the event's name could not be converted: memory ran out.
+  }
+}
+
+// The panel's word that a notification was lost: the header, result "ERROR" and the
+// cause, under the notification's own event, so that a request it answers is
+// answered. browserID null: the panel's current identity.
+void SendFailure(const EventName& event, const Guid& taskID, const Guid& msgID, const String* browserID,
+                 const std::string& why) noexcept {
+  try {
+    const ACMessage failure = MakeMessage(
+        taskID, msgID, browserID ? *browserID : CurrentBrowserID(), fill::OkOrError(false),
+        [&](ACMessage& m) { m.errorInfo = u"the notification could not be written: " + kiln::utility::UTF8to16(why); });
+    PanexManager::DispatchApplicationEvent(kiln::utility::UTF16to8(event.name),
+                                           WritePanelPayload(failure, Form::kPlain));
+  } catch (...) {
+    Report(event, "its ERROR notification could not be sent either: " + DescribeCurrentException());
+  }
+}
+
+// Sending one notification: build makes the record (and does whatever host work
+// comes with it), which is written in the form and dispatched under the event.
+// Nothing thrown on the way leaves: the host called the notifier and must not see
+// an exception. A failure is written to the host's log and, when the notification
+// could not be built or written, the panel gets an ERROR notification instead
+// (SendFailure). One that the extension manager throws while taking the event is
+// only logged: the way to the panel is what failed.
+template <class Build>
+void Deliver(const EventName& event, Form form, const Guid& taskID, const Guid& msgID, const String* browserID,
+             Build&& build) noexcept {
+  std::string payload;
+  try {
+    payload = WritePanelPayload(build(), form);
+  } catch (...) {
+    const std::string why = DescribeCurrentException();
+    Report(event, "not written: " + why);
+    return SendFailure(event, taskID, msgID, browserID, why);
+  }
+  try {
+    PanexManager::DispatchApplicationEvent(kiln::utility::UTF16to8(event.name), payload);
+  } catch (...) {
+    Report(event, "not sent: " + DescribeCurrentException());
+  }
+}
 
 // A notification from the project: the header from the call and the panel's
 // current identity, the fields the fillers set.
 template <class... Fill>
-void Notify(const EventName& event, Form form, const Guid& taskID, const Guid& msgID, Fill&&... fill) {
-  Dispatch(event, MakeMessage(taskID, msgID, CurrentBrowserID(), std::forward<Fill>(fill)...), form);
+void Notify(const EventName& event, Form form, const Guid& taskID, const Guid& msgID, Fill&&... fill) noexcept {
+  Deliver(event, form, taskID, msgID, nullptr,
+          [&] { return MakeMessage(taskID, msgID, CurrentBrowserID(), std::forward<Fill>(fill)...); });
 }
 
 // An answer to a panel request: the header copied from the request.
 template <class... Fill>
-void Answer(const EventName& event, const ACMessage& request, Fill&&... fill) {
-  Dispatch(event, MakeMessage(request.taskID, request.msgID, request.browserID, std::forward<Fill>(fill)...),
-           Form::kPlain);
+void Answer(const EventName& event, const ACMessage& request, Fill&&... fill) noexcept {
+  Deliver(event, Form::kPlain, request.taskID, request.msgID, &request.browserID,
+          [&] { return MakeMessage(request.taskID, request.msgID, request.browserID, std::forward<Fill>(fill)...); });
 }
 
 bool Decode(const String& data, ACMessage& message) { return ACMessageDecoder::DecodeXMLString(data, message); }
@@ -397,12 +440,16 @@ void GlintLibraryConnector::NotifyReadXMPFromDiskFinished(const Guid& taskID, co
                                                           const DK::MediaTimingInfo&, DK::XMPPacket xmp,
                                                           const String& createTime, const String& lastModifyTime,
                                                           const Guid& taskItemID) {
-  const auto info = DK::AssetMediaInfo::CreateMasterClipMediaInfo(
-      mediaInfoGUID, mediaPath, Relay::PathUtils::GetFilePart(mediaPath), xmp, {}, createTime, lastModifyTime);
-  if (result >= 0 && mReadFromDiskRequest) DK::QVProject::GetInstance()->RefreshAssetMediaInfo(mediaPath, xmp);
-  Notify(mReadFromDiskRequest ? kReadXMPFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID,
-         fill::TaskItem(taskItemID), fill::If(static_cast<bool>(info), fill::OneMediaInfo(info)),
-         fill::OkOrError(result >= 0));
+  Deliver(
+      mReadFromDiskRequest ? kReadXMPFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID, nullptr, [&] {
+        const auto info = DK::AssetMediaInfo::CreateMasterClipMediaInfo(
+            mediaInfoGUID, mediaPath, Relay::PathUtils::GetFilePart(mediaPath), xmp, {}, createTime, lastModifyTime);
+        if (result >= 0 && mReadFromDiskRequest) {
+          DK::QVProject::GetInstance()->RefreshAssetMediaInfo(mediaPath, xmp);
+        }
+        return MakeMessage(taskID, msgID, CurrentBrowserID(), fill::TaskItem(taskItemID),
+                           fill::If(static_cast<bool>(info), fill::OneMediaInfo(info)), fill::OkOrError(result >= 0));
+      });
 }
 
 void GlintLibraryConnector::NotifyRequestThumbnailFinished(const Guid& taskID, const Guid& msgID, Status result,
@@ -494,8 +541,12 @@ void GlintLibraryConnector::NotifyAppExit(const Guid& taskID, const Guid& msgID)
     Notify(kAppExit, Form::kPlain, taskID, msgID);
     return;
   }
-  Relay::StationUtils::PostMessageToUIThread(PanexManager::GetPanexStationID(),
-                                             PanexManager::ConduitEvent(kPanelExitApp.name, kAllowExitAnswer), true);
+  try {
+    Relay::StationUtils::PostMessageToUIThread(PanexManager::GetPanexStationID(),
+                                               PanexManager::ConduitEvent(kPanelExitApp.name, kAllowExitAnswer), true);
+  } catch (...) {
+    Report(kPanelExitApp, "the answer in the panel's stead not posted: " + DescribeCurrentException());
+  }
 }
 
 void GlintLibraryConnector::NotifyLibraryUnload(const Guid&, const Guid&) {}
@@ -511,26 +562,29 @@ void GlintLibraryConnector::NotifyReadRoughCutFromDiskFinished(const Guid& taskI
                                                                const String& roughCutPath, const Guid& roughCutGUID,
                                                                const DK::RoughCutClipList& clips,
                                                                const Guid& taskItemID) {
-  const String name = Relay::PathUtils::GetFilePart(roughCutPath);
-  const String content = DK::LoadRoughCut(roughCutPath);
-  const String modified = DK::QVLibrarySupport::GetFileModifyTime(roughCutPath);
-  const String created = DK::QVLibrarySupport::GetFileCreateTime(roughCutPath);
-  const auto info = DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, created, modified,
-                                                                clips.rateTimeBase, clips.rateNtsc);
-  boost::shared_ptr<DK::AssetItem> roughCut(
-      new DK::AssetItem(DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID, name, {},
-                        kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
-  DK::AssetItemList subItems;
-  for (const DK::RoughCutClipRecord& clip : clips.clips) {
-    const Guid assetGUID = Guid::CreateUnique();
-    const Guid mediaInfoGUID = Guid::CreateUnique();
-    subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, assetGUID, roughCutGUID,
-                                            mediaInfoGUID, clip.clipName, {}, clip.inPoint, clip.duration,
-                                            Guid(clip.clipGuidText), Guid(), {}));
-  }
-  roughCut->SetSubAssetItemList(subItems);
-  Notify(mReadFromDiskRequest ? kReadRoughCutFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID,
-         fill::TaskItem(taskItemID), fill::OneMediaInfo(info), fill::OneItem(roughCut), fill::OkOrError(result == 0));
+  Deliver(mReadFromDiskRequest ? kReadRoughCutFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID,
+          nullptr, [&] {
+            const String name = Relay::PathUtils::GetFilePart(roughCutPath);
+            const String content = DK::LoadRoughCut(roughCutPath);
+            const String modified = DK::QVLibrarySupport::GetFileModifyTime(roughCutPath);
+            const String created = DK::QVLibrarySupport::GetFileCreateTime(roughCutPath);
+            const auto info = DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, created,
+                                                                          modified, clips.rateTimeBase, clips.rateNtsc);
+            boost::shared_ptr<DK::AssetItem> roughCut(
+                new DK::AssetItem(DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID,
+                                  name, {}, kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
+            DK::AssetItemList subItems;
+            for (const DK::RoughCutClipRecord& clip : clips.clips) {
+              const Guid assetGUID = Guid::CreateUnique();
+              const Guid mediaInfoGUID = Guid::CreateUnique();
+              subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, assetGUID,
+                                                      roughCutGUID, mediaInfoGUID, clip.clipName, {}, clip.inPoint,
+                                                      clip.duration, Guid(clip.clipGuidText), Guid(), {}));
+            }
+            roughCut->SetSubAssetItemList(subItems);
+            return MakeMessage(taskID, msgID, CurrentBrowserID(), fill::TaskItem(taskItemID), fill::OneMediaInfo(info),
+                               fill::OneItem(roughCut), fill::OkOrError(result == 0));
+          });
 }
 
 void GlintLibraryConnector::NotifyAssetMediaInfoState(const Guid& taskID, const Guid& msgID,

@@ -22,7 +22,9 @@ class GlintLibraryConnector final : public ConnectorComponent {
   ~GlintLibraryConnector() override;
 
   // ConduitEvent, AddConduitListenerEvent or RemoveConduitListenerEvent; any other
-  // message is ignored. Exceptions from the handlers propagate.
+  // message is ignored. Exceptions from the handlers propagate to the station that
+  // delivered the message (the dispatcher's, Relay::NullInterfaceException when none
+  // is set); an answer sent at once never throws, as a notification does not.
   void HandleMessage(const Relay::Message& message) override;
   void HandleConduitEvent(const kiln::UTF16String& eventType, const kiln::UTF16String& eventData);
   void RegisterPanelEventListeners();
@@ -42,7 +44,9 @@ class GlintLibraryConnector final : public ConnectorComponent {
   // ReadRoughCutFromDisk, false after ImportXMP.
   bool GetReadFromDiskRequest() const { return mReadFromDiskRequest; }
 
-  // DK::IAssetLibraryNotifier, in slot order.
+  // DK::IAssetLibraryNotifier, in slot order. None throws: what fails while a
+  // notification is built, written or sent goes to the host's log, and the panel
+  // gets an ERROR notification in its place (docs/panel-protocol.md).
   void NotifyIngestStarted(const Guid& taskID) override;
   void NotifyIngestFinished(const Guid& taskID) override;
   void NotifyIngestCancelled(const Guid& taskID) override;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "MediaCollectionTestSupport.h"
+#include "Relay/Log.h"
 #include "Relay/StringUtils.h"
+#include "fakes/EveryNotifierOperation.h"
 #include "fakes/FreshGuids.h"
 #include "fakes/ParsedDocument.h"
 #include "kiln/UTFConversion.h"
@@ -534,6 +536,27 @@ TEST_F(RoughCutReadTest, WithoutClipsPostsARoughCutWithNoSubItems) {
   EXPECT_EQ(record.assetMediaInfoList.front()->GetFileContent(), u"<roughCut/>");
   ASSERT_EQ(record.assetItemList.size(), 1u);
   EXPECT_TRUE(record.assetItemList.front()->GetSubAssetItemList().empty());
+}
+
+// A station that is gone (a post to it throws) must not reach the host through the
+// notifier: every operation returns, and each message it could not post is in the
+// host's log.
+TEST_F(NotifierTest, NoNotifierCallThrowsWhenItsStationIsGone) {
+  Relay::StationRegistry::DisposeStation(mctest::Station());
+  std::size_t posting = 0;
+  for (const auto& [name, call] : fakes::EveryNotifierOperation()) {
+    const std::size_t before = Relay::Log::EntriesForTesting().size();
+    EXPECT_NO_THROW(call(Notifier())) << name;
+    const auto entries = Relay::Log::EntriesForTesting();
+    if (entries.size() == before) continue;  // an operation that posts nothing
+    ++posting;
+    ASSERT_EQ(entries.size(), before + 1) << name;
+    EXPECT_EQ(entries.back().source, "MediaCollectionConnector");
+    EXPECT_NE(entries.back().text.find("not posted: Relay: no station named"), std::string::npos)
+        << entries.back().text;
+  }
+  EXPECT_TRUE(mPosted.empty());
+  EXPECT_GT(posting, 0u);
 }
 
 }  // namespace
