@@ -443,6 +443,8 @@ class ServeTest : public testing::Test {
     fs::create_directories(Panel() / "empty");
     std::ofstream(mScratch.Path() / "outside.txt") << "outside the panel";
     fs::create_symlink(mScratch.Path() / "outside.txt", Panel() / "escape.txt");
+    fs::create_symlink(".hidden", Panel() / "shown.txt");
+    fs::create_symlink("styles", Panel() / "looks");
   }
 
   fs::path Panel() const { return mScratch.Path() / "panel"; }
@@ -731,6 +733,8 @@ TEST_F(ServeTest, HttpServesFilesOfThePanelOnly) {
       {"/empty/", http::verb::get, 404, "", ""},  // no listing of a folder
       {"/.hidden", http::verb::get, 404, "", ""},
       {"/escape.txt", http::verb::get, 404, "", ""},  // a link out of the folder
+      {"/shown.txt", http::verb::get, 404, "", ""},   // a link to a hidden file
+      {"/looks/panel.css", http::verb::get, 200, "text/css; charset=utf-8", "body { margin: 0 }"},
       {"/../outside.txt", http::verb::get, 403, "", ""},
       {"/styles/../../outside.txt", http::verb::get, 403, "", ""},
       {"/%2e%2e/outside.txt", http::verb::get, 403, "", ""},
