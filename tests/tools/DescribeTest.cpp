@@ -119,7 +119,9 @@ TEST(Describe, PrintsOneObjectWithEveryTable) {
 // the notification's own fields set.
 TEST(Describe, EachNotificationsExampleIsARecordWithItsFieldsSet) {
   const Json defaults = AC::tools::ToJson(AC::ACMessage());
-  for (const Json& notification : AC::tools::Describe()["notifications"]) {
+  // Held by name: a range over a member of the temporary would outlive it.
+  const Json described = AC::tools::Describe();
+  for (const Json& notification : described["notifications"]) {
     const std::string name = notification["name"];
     const Json& example = notification["example"];
     AC::ACMessage read;
