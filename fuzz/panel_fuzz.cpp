@@ -4,10 +4,17 @@
 // answers nothing). Each input gets a host of its own, built and dropped through
 // the entry points, so that nothing an input leaves behind escapes the leak check
 // and no plug-in object outlives the host's libraries at exit. Then the payload's
-// text goes back to the panel as every field of the unescaped notifications
-// (SaveAsset, CreateRoughCutStatus), through the project's notifier, and so do the
-// media infos of the payload when it decodes as a request (SaveAsset again,
-// UpdateXMPWithCustomDataStatus).
+// text goes back to the panel as every field of notifications of both forms
+// (SaveAsset, CreateRoughCutStatus, XMPChanged, CloseAsset, ReSyncAssetStatus),
+// through the project's notifier, and so do the media infos of the payload when it
+// decodes as a request (SaveAsset again, UpdateXMPWithCustomDataStatus); and the
+// payload's text names a custom metadata property of IngestItemsReady: alone and
+// after the namespace's prefix, and as that prefix itself.
+//
+// The seeds in fuzz/corpus/panel hold each kind of character XML cannot carry or
+// that a writer must take care with (C0 controls, U+FFFE and U+FFFF, lone
+// surrogates, U+2028, "]]>", CR LF, markup) and the property names a parser with
+// namespaces refuses or reads only with a declaration ("name-*").
 //
 // Input: byte 0 picks the event name (one of the 25 the connector listens for, or
 // a near miss: another letter case, a host notification name, a prefix, bytes of
@@ -21,13 +28,19 @@
 // requestInitInfo that does not parse, with namespaces, as the four-part start-up
 // document or whose identifier does not read back (characters XML cannot carry
 // as U+FFFD), an immediate answer (RegisterBrowserStatus, OpenIngestDialogStatus)
-// that does not parse, the no-runtime warning shown twice, an unescaped
-// notification of text XML can carry that is not sent, that a parser with
-// namespaces (as in every browser) refuses, or whose packet or metadata does not
-// read back exactly; and an unescaped form from the connector's one-pass writer
-// that differs by a byte from the two-pass reference (tests/panel/UnescapeOracle),
-// or that refuses a record otherwise, for the payload's text in every field of a
-// record (characters XML refuses included) and for the payload read as a request.
+// that does not parse, the no-runtime warning shown twice; a notifier call that
+// throws, or a notification that is not sent, that a parser with namespaces (as in
+// every browser) refuses, or where a value does not read back as the panel's
+// documentation says: the packet exactly, or left out with result ERROR and a line
+// of errorInfo naming the character and the path when it holds a character XML
+// cannot carry; paths, metadata, error texts and action results with U+FFFD for
+// each such code unit; a property under its name (and in its namespace when
+// prefixed) exactly when Xerces's own name checks read it there, and otherwise
+// left out and named in errorInfo, its neighbour kept; and an unescaped form from the
+// connector's one-pass writer that differs by a byte from the two-pass reference
+// (tests/panel/UnescapeOracle), or that refuses a record otherwise, for the
+// payload's text in every field of a record (characters XML refuses included) and
+// for the payload read as a request.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +50,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -47,6 +61,7 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLChar.hpp>
 
 #include "AC/ACMessageDecoder.h"
 #include "AC/ACMessageEncoder.h"
@@ -196,24 +211,161 @@ kiln::UTF16String AttributeOf(const xercesc::DOMElement* element, const char16_t
   return element ? kiln::UTF16String(element->getAttribute(name)) : kiln::UTF16String();
 }
 
-// Checks an unescaped notification: it parses with namespaces, and each media
-// info's packet and custom metadata read back as the record's.
-void CheckUnescaped(const Sent& sent, const DK::AssetMediaInfoList& infos) {
+// Where the first code unit of the text that XML cannot carry stands, or npos.
+std::size_t FirstUncarried(const kiln::UTF16String& text) {
+  const kiln::UTF16String carried = Carried(text);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (carried[i] != text[i]) return i;
+  }
+  return kiln::UTF16String::npos;
+}
+
+kiln::UTF16String CodePoint(char16_t c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return kiln::utility::UTF8to16(text);
+}
+
+bool Contains(const kiln::UTF16String& text, const kiln::UTF16String& part) {
+  return text.find(part) != kiln::UTF16String::npos;
+}
+
+// Whether an element text reads back exactly: always in the plain form; in the
+// unescaped form only without "&" and "<", since otherwise it may arrive as markup.
+bool ReadsExactly(const kiln::UTF16String& text, bool unescaped) {
+  return !unescaped || text.find_first_of(u"&<") == kiln::UTF16String::npos;
+}
+
+// The plain form's metadata, escaped once more than its element: the text with
+// its five references replaced once.
+kiln::UTF16String UnescapedOnce(const kiln::UTF16String& text) {
+  static const std::pair<std::u16string_view, char16_t> kReferences[] = {
+      {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
+  kiln::UTF16String out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& [reference, c] : kReferences) {
+      if (std::u16string_view(text).substr(i, reference.size()) == reference) {
+        out += c;
+        i += reference.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+// What a notification should hold besides its media infos: the record's own error
+// text, and whether it is written in the unescaped form.
+struct Expected {
+  std::string name;
+  DK::AssetMediaInfoList infos;
+  bool unescaped = false;
+  kiln::UTF16String errorText;
+};
+
+// Checks a notification: it parses with namespaces; each media info's path, packet
+// and custom metadata read back as the record's, with what XML cannot carry marked:
+// U+FFFD in texts, and a packet that holds such a character left out, the result
+// ERROR and a line of errorInfo naming the character and the path after the
+// record's own error text.
+void CheckNotification(const Sent& sent, const Expected& expected) {
   NamespaceParse parsed(sent.payload);
-  if (!parsed.root) Finding("unescaped notification refused by a parser with namespaces: " + parsed.why, sent.payload);
+  if (!parsed.root) Finding("notification refused by a parser with namespaces: " + parsed.why, sent.payload);
+  kiln::UTF16String errorInfo = Carried(expected.errorText);
+  std::vector<kiln::UTF16String> notes;
   const xercesc::DOMElement* info = ChildNamed(ChildNamed(parsed.root, u"assetMediaInfoList"), u"assetMediaInfo");
-  for (const auto& record : infos) {
-    if (!info) Finding("unescaped notification without its media info", sent.payload);
+  for (const auto& record : expected.infos) {
+    if (!info) Finding("notification without its media info", sent.payload);
+    const kiln::UTF16String path = Carried(record->GetMediaPath());
+    const kiln::UTF16String readPath = AttributeOf(ChildNamed(info, u"filePath"), u"path");
+    if ((!expected.unescaped || path.find(u'&') == kiln::UTF16String::npos) && readPath != path) {
+      Finding("media path does not read back", sent.payload);
+    }
     const xercesc::DOMElement* metadata = ChildNamed(info, u"fileMetadata");
-    const std::string xmp = record->GetXMPString() ? *record->GetXMPString() : std::string();
-    if (kiln::utility::UTF16to8(Text(ChildNamed(metadata, u"xmp"))) !=
-        kiln::utility::UTF16to8(kiln::utility::UTF8to16(xmp))) {
+    const kiln::UTF16String packet =
+        kiln::utility::UTF8to16(record->GetXMPString() ? *record->GetXMPString() : std::string());
+    kiln::UTF16String read = Text(ChildNamed(metadata, u"xmp"));
+    if (!expected.unescaped) {
+      if (read.size() < 12 || read.compare(0, 9, u"<![CDATA[") != 0 || read.compare(read.size() - 3, 3, u"]]>") != 0) {
+        Finding("plain packet without its markers", sent.payload);
+      }
+      read = read.substr(9, read.size() - 12);
+    }
+    if (const std::size_t lost = FirstUncarried(packet); lost != kiln::UTF16String::npos) {
+      if (!read.empty()) Finding("a packet XML cannot carry was sent", sent.payload);
+      notes.push_back(u" left out: it holds " + CodePoint(packet[lost]) + u", which XML 1.0 cannot carry");
+      errorInfo += (errorInfo.empty() ? u"" : u"\n") + (u"XMP packet of \"" + path + u"\"") + notes.back();
+    } else if (read != packet) {
       Finding("packet does not read back", sent.payload);
     }
-    if (Text(ChildNamed(metadata, u"customMetadata")) != record->GetCustomMetadata()) {
+    const kiln::UTF16String custom = Text(ChildNamed(metadata, u"customMetadata"));
+    if ((expected.unescaped ? custom : UnescapedOnce(custom)) != Carried(record->GetCustomMetadata())) {
       Finding("custom metadata does not read back", sent.payload);
     }
     info = info->getNextElementSibling();
+  }
+  if (!notes.empty() && Text(ChildNamed(parsed.root, u"result")) != u"ERROR") {
+    Finding("a packet left out without ERROR", sent.payload);
+  }
+  const kiln::UTF16String readErrorInfo = Text(ChildNamed(parsed.root, u"errorInfo"));
+  if (ReadsExactly(errorInfo, expected.unescaped)) {
+    if (readErrorInfo != errorInfo) {
+      Finding("errorInfo does not read back marked and noted",
+              sent.payload + "\nexpected: " + kiln::utility::UTF16to8(errorInfo));
+    }
+  } else {
+    for (const auto& note : notes) {
+      if (!Contains(readErrorInfo, note)) Finding("a packet left out without naming the character", sent.payload);
+    }
+  }
+}
+
+// A property named after the input in a namespace of the given prefix: it arrives
+// under its name, in the namespace's URI when prefixed, exactly when a parser with
+// namespaces reads that name there (Xerces's own name checks, not the plug-in's:
+// a qualified name whose prefix is the namespace's, which may be declared), and is
+// otherwise left out and named in errorInfo. Its neighbour arrives either way.
+void CheckPropertyName(DK::IAssetLibraryNotifier& notifier, const kiln::UTF16String& prefix,
+                       const kiln::UTF16String& name) {
+  const kiln::UTF16String kUri = u"urn:a";
+  const kiln::UTF16String kNeighbour = u"neighbour";
+  if (name == kNeighbour) return;
+  AC::CustomMetadataInfo metadata;
+  metadata.minimumMetadata.namespaces = {boost::shared_ptr<DK::NamespaceMetadata>(
+      new DK::NamespaceMetadata{kUri, prefix, {{name, u"v"}, {kNeighbour, u"w"}}})};
+  const DK::IngestItemList items = {boost::shared_ptr<DK::IngestItem>(new DK::IngestItem{u"p", u"q"})};
+  sSent.clear();
+  try {
+    notifier.NotifyImportItemsReady(kiln::utility::Guid("6F1C0B6E-3E3A-4C2B-9D4E-0A1B2C3D4E5F"), {}, items, metadata);
+  } catch (...) {
+    Finding("exception out of a notifier call for a property name", kiln::utility::UTF16to8(name));
+  }
+  if (sSent.size() != 1) Finding("IngestItemsReady not sent for a property name", kiln::utility::UTF16to8(name));
+  NamespaceParse parsed(sSent[0].payload);
+  if (!parsed.root) Finding("property name refused by a parser with namespaces: " + parsed.why, sSent[0].payload);
+  const std::size_t colon = name.find(u':');
+  const bool prefixed = colon != kiln::UTF16String::npos;
+  const bool readable = prefixed ? xercesc::XMLChar1_0::isValidQName(name.c_str(), name.size()) &&
+                                       name.substr(0, colon) == prefix && prefix != u"xml" && prefix != u"xmlns"
+                                 : xercesc::XMLChar1_0::isValidNCName(name.c_str(), name.size());
+  const xercesc::DOMElement* space =
+      ChildNamed(ChildNamed(ChildNamed(parsed.root, u"customMetadata"), u"minimumMetadata"), u"namespace");
+  const xercesc::DOMElement* property = ChildNamed(space, name);
+  if (Text(ChildNamed(space, kNeighbour)) != u"w") Finding("a readable property went with another", sSent[0].payload);
+  const kiln::UTF16String errorInfo = Text(ChildNamed(parsed.root, u"errorInfo"));
+  if (readable) {
+    if (!property || Text(property) != u"v") Finding("a readable property name was not carried", sSent[0].payload);
+    const XMLCh* uri = property->getNamespaceURI();
+    if (prefixed ? !uri || kiln::UTF16String(uri) != kUri : uri != nullptr) {
+      Finding("a property read in the wrong namespace", sSent[0].payload);
+    }
+    if (!errorInfo.empty()) Finding("a carried property name noted as left out", sSent[0].payload);
+  } else if (property || errorInfo != u"custom metadata property \"" + Carried(name) + u"\" of namespace \"" + kUri +
+                                          u"\" left out: a parser with namespaces cannot read that name") {
+    Finding("an unreadable property name was not left out and named", sSent[0].payload);
   }
 }
 
@@ -352,50 +504,75 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!notifier) Finding("no notifier installed", name);
   const kiln::utility::Guid task("6F1C0B6E-3E3A-4C2B-9D4E-0A1B2C3D4E5F");
   const kiln::utility::Guid msg("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
-  std::vector<std::pair<std::string, DK::AssetMediaInfoList>> expected;
+  // The payload's text in every field of notifications of both forms, and the media
+  // infos of the payload read as a request: every one is sent, whatever it holds.
   sSent.clear();
-  if (AllXMLChars(payload)) {
-    const kiln::UTF16String& value = payload;
-    const DK::AssetMediaInfoList infos = {DK::AssetMediaInfo::Create(
-        DK::kAssetMediaType_RoughCut, task, value, DK::XMPPacket(new std::string(kiln::utility::UTF16to8(value))),
-        value, value, value, value, value, value, value, false)};
-    const boost::shared_ptr<DK::AssetItem> item(new DK::AssetItem(DK::kAssetMediaType_MasterClip, value, msg, {}, task,
-                                                                  value, value, kilnmedia::TickTime::TicksToTime(0),
-                                                                  kilnmedia::TickTime::TicksToTime(1), {}, {}, value));
-    try {
-      notifier->NotifySaveAsset(task, msg, item, infos.front());
-      notifier->NotifyCreateRoughCutFinished(task, msg, -1, value, value, infos);
-      notifier->NotifyCreateRoughCutFinished(task, msg, 0, value, value, infos);
-    } catch (const std::exception& e) {
-      Finding(std::string("exception out of an unescaped notification: ") + e.what(), name);
-    }
-    expected = {
-        {kHost + "SaveAsset", infos}, {kHost + "CreateRoughCutStatus", {}}, {kHost + "CreateRoughCutStatus", infos}};
+  const kiln::UTF16String& value = payload;
+  const DK::AssetMediaInfoList infos = {DK::AssetMediaInfo::Create(
+      DK::kAssetMediaType_RoughCut, task, value, DK::XMPPacket(new std::string(kiln::utility::UTF16to8(value))), value,
+      value, value, value, value, value, value, false)};
+  const boost::shared_ptr<DK::AssetItem> item(new DK::AssetItem(DK::kAssetMediaType_MasterClip, value, msg, {}, task,
+                                                                value, value, kilnmedia::TickTime::TicksToTime(0),
+                                                                kilnmedia::TickTime::TicksToTime(1), {}, {}, value));
+  const DK::ActionResultList results = {
+      boost::shared_ptr<DK::ActionResult>(new DK::ActionResult{task, value, 1, value, value, value})};
+  try {
+    notifier->NotifySaveAsset(task, msg, item, infos.front());
+    notifier->NotifyCreateRoughCutFinished(task, msg, -1, value, value, infos);
+    notifier->NotifyCreateRoughCutFinished(task, msg, 0, value, value, infos);
+    notifier->NotifyXMPChanged(task, msg, infos);
+    notifier->NotifyCloseAssetsFinished(task, msg, -1, value);
+    notifier->NotifyReSyncAssetFinished(task, msg, -1, results);
+  } catch (...) {
+    Finding("exception out of a notifier call", name);
   }
+  std::vector<Expected> expected = {{kHost + "SaveAsset", infos, true, {}},
+                                    {kHost + "CreateRoughCutStatus", {}, true, value},
+                                    {kHost + "CreateRoughCutStatus", infos, true, {}},
+                                    {kHost + "XMPChanged", infos, false, {}},
+                                    {kHost + "CloseAsset", {}, false, value},
+                                    {kHost + "ReSyncAssetStatus", {}, false, {}}};
   AC::ACMessage request;
   if (AC::ACMessageDecoder::DecodeXMLString(payload, request) && !request.assetMediaInfoList.empty()) {
     try {
       notifier->NotifySaveAssets(task, msg, request.assetMediaInfoList);
       notifier->NotifyUpdateXMPWithCustomDataFinished(task, msg, 0, request.assetMediaInfoList);
-      expected.push_back({kHost + "SaveAsset", request.assetMediaInfoList});
-      expected.push_back({kHost + "UpdateXMPWithCustomDataStatus", request.assetMediaInfoList});
-    } catch (const std::invalid_argument&) {
-      // A packet read from the request may hold bytes that are no text XML can
-      // carry; the encoder refuses such a record and nothing is sent.
-      if (sSent.size() != expected.size()) Finding("a refused record sent something", name);
+    } catch (...) {
+      Finding("exception out of a notifier call", name);
     }
+    expected.push_back({kHost + "SaveAsset", request.assetMediaInfoList, true, {}});
+    expected.push_back({kHost + "UpdateXMPWithCustomDataStatus", request.assetMediaInfoList, true, {}});
   }
-  if (sSent.size() != expected.size()) Finding("unescaped notifications missing or extra", name);
+  if (sSent.size() != expected.size()) Finding("notifications missing or extra", name);
+  const std::vector<Sent> notifications = sSent;
   CheckOnePass(Everywhere(payload, task, false), name);
   CheckOnePass(Everywhere(payload, task, true), name);
   CheckOnePass(request, name);
-  for (std::size_t i = 0; i < sSent.size(); ++i) {
-    if (sSent[i].name != expected[i].first) Finding("unexpected event " + sSent[i].name, sSent[i].payload);
-    if (kiln::utility::UTF16to8(kiln::utility::UTF8to16(sSent[i].payload)) != sSent[i].payload) {
-      Finding("payload is not UTF-8", sSent[i].name);
+  for (std::size_t i = 0; i < notifications.size(); ++i) {
+    if (notifications[i].name != expected[i].name) {
+      Finding("unexpected event " + notifications[i].name, notifications[i].payload);
     }
-    CheckUnescaped(sSent[i], expected[i].second);
+    if (kiln::utility::UTF16to8(kiln::utility::UTF8to16(notifications[i].payload)) != notifications[i].payload) {
+      Finding("payload is not UTF-8", notifications[i].name);
+    }
+    CheckNotification(notifications[i], expected[i]);
   }
+  {
+    // An action result's texts, in the plain form: every one exactly, marked.
+    const NamespaceParse resync(notifications[5].payload);
+    const xercesc::DOMElement* result = ChildNamed(ChildNamed(resync.root, u"actionResultList"), u"actionResult");
+    if (Text(ChildNamed(result, u"errorMessage")) != Carried(value) ||
+        AttributeOf(ChildNamed(result, u"filePath"), u"path") != Carried(value)) {
+      Finding("an action result's texts do not read back marked", notifications[5].payload);
+    }
+  }
+
+  // Property names: the input itself and after the namespace's prefix, and the
+  // input as the namespace's prefix and the name's.
+  const kiln::UTF16String part = payload.substr(0, 64);
+  CheckPropertyName(*notifier, u"a", part);
+  CheckPropertyName(*notifier, u"a", u"a:" + part);
+  CheckPropertyName(*notifier, part, part + u":x");
 
   // What one input changed goes with it: the host, then every stand-in's state (the
   // listeners and identity left with the extension manager, the media infos it
