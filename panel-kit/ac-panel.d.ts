@@ -129,7 +129,11 @@ export interface ACMessage {
   unassociatedMetadataValue: number;
 }
 
-type DeepPartial<T> = T extends (infer E)[] ? DeepPartial<E>[] : T extends object ? { [K in keyof T]?: DeepPartial<T[K]> | null } : T;
+type DeepPartial<T> = T extends (infer E)[]
+  ? DeepPartial<E>[]
+  : T extends object
+    ? { [K in keyof T]?: DeepPartial<T[K]> | null }
+    : T;
 
 /** What buildRequest takes: a record in part; tick times may also be decimal text, tri-states booleans. */
 export type RequestFields = DeepPartial<Omit<ACMessage, "assetItemList" | "assetMediaInfoList">> & {
@@ -141,7 +145,9 @@ export type RequestFields = DeepPartial<Omit<ACMessage, "assetItemList" | "asset
   allowExit?: TriState | boolean;
 };
 
-export interface RequestAssetItem extends Partial<Omit<AssetItem, "InPoint" | "Duration" | "SubAssetItemList" | "AssetMediaType">> {
+export interface RequestAssetItem extends Partial<
+  Omit<AssetItem, "InPoint" | "Duration" | "SubAssetItemList" | "AssetMediaType">
+> {
   AssetMediaType?: MediaType | string;
   InPoint?: TickTime | string;
   Duration?: TickTime | string;
@@ -149,20 +155,67 @@ export interface RequestAssetItem extends Partial<Omit<AssetItem, "InPoint" | "D
 }
 
 export type RequestName =
-  | "requestInitInfo" | "RegisterBrowser" | "OpenIngestDialog" | "ImportXMP" | "UpdateXMPWithCustomData"
-  | "FinishImportFile" | "RequestThumbnail" | "ExportAsset" | "SendToSplicer" | "OpenAsset" | "CreateRoughCut"
-  | "AppendClips" | "WriteXMPToDisk" | "ReadXMPFromDisk" | "WriteRoughCutToDisk" | "ReadRoughCutFromDisk"
-  | "DeleteAsset" | "ExitApp" | "SelectAssets" | "ReSyncAsset" | "RegisterMonitorXMP" | "UnregisterMonitorXMP"
-  | "RefreshXMP" | "SaveAssetStatus" | "ReportEvent";
+  | "requestInitInfo"
+  | "RegisterBrowser"
+  | "OpenIngestDialog"
+  | "ImportXMP"
+  | "UpdateXMPWithCustomData"
+  | "FinishImportFile"
+  | "RequestThumbnail"
+  | "ExportAsset"
+  | "SendToSplicer"
+  | "OpenAsset"
+  | "CreateRoughCut"
+  | "AppendClips"
+  | "WriteXMPToDisk"
+  | "ReadXMPFromDisk"
+  | "WriteRoughCutToDisk"
+  | "ReadRoughCutFromDisk"
+  | "DeleteAsset"
+  | "ExitApp"
+  | "SelectAssets"
+  | "ReSyncAsset"
+  | "RegisterMonitorXMP"
+  | "UnregisterMonitorXMP"
+  | "RefreshXMP"
+  | "SaveAssetStatus"
+  | "ReportEvent";
 
 export type NotificationName =
-  | "RegisterBrowserStatus" | "OpenIngestDialogStatus" | "StartIngest" | "FinishIngest" | "CancelIngest"
-  | "PauseIngest" | "ResumeIngest" | "IngestItemsReady" | "ReadXMPFromDiskStatus" | "ReadRoughCutFromDiskStatus"
-  | "ImportXMPStatus" | "RequestThumbnailStatus" | "OpenAssetStatus" | "CloseAsset" | "CreateRoughCutStatus"
-  | "SaveAsset" | "WriteXMPToDiskStatus" | "XMPFileTimeChanged" | "WriteRoughCutToDiskStatus" | "AppendClipsStatus"
-  | "SendToSplicerStatus" | "DeleteAssetStatus" | "AssetDirty" | "AppExit" | "ExportAssetStatus" | "FileChanged"
-  | "CreateRoughCut" | "AppendClips" | "SelectAssetsStatus" | "RegisterMonitorXMPStatus"
-  | "UnregisterMonitorXMPStatus" | "RefreshXMPStatus" | "XMPChanged" | "ReSyncAssetStatus"
+  | "RegisterBrowserStatus"
+  | "OpenIngestDialogStatus"
+  | "StartIngest"
+  | "FinishIngest"
+  | "CancelIngest"
+  | "PauseIngest"
+  | "ResumeIngest"
+  | "IngestItemsReady"
+  | "ReadXMPFromDiskStatus"
+  | "ReadRoughCutFromDiskStatus"
+  | "ImportXMPStatus"
+  | "RequestThumbnailStatus"
+  | "OpenAssetStatus"
+  | "CloseAsset"
+  | "CreateRoughCutStatus"
+  | "SaveAsset"
+  | "WriteXMPToDiskStatus"
+  | "XMPFileTimeChanged"
+  | "WriteRoughCutToDiskStatus"
+  | "AppendClipsStatus"
+  | "SendToSplicerStatus"
+  | "DeleteAssetStatus"
+  | "AssetDirty"
+  | "AppExit"
+  | "ExportAssetStatus"
+  | "FileChanged"
+  | "CreateRoughCut"
+  | "AppendClips"
+  | "SelectAssetsStatus"
+  | "RegisterMonitorXMPStatus"
+  | "UnregisterMonitorXMPStatus"
+  | "RefreshXMPStatus"
+  | "XMPChanged"
+  | "ReSyncAssetStatus"
   | "UpdateXMPWithCustomDataStatus";
 
 /** A notification as the client hands it over: the record and the event's short name. */
@@ -246,11 +299,18 @@ export declare class PanelClient {
   /** RegisterBrowser with the client's browserID; resolves with RegisterBrowserStatus. */
   register(options?: { timeoutMs?: number }): Promise<Notification>;
   /** Resolves with the notification carrying the request's msgID; for requests nobody answers, at once with the ids. */
-  request(name: RequestName, fields?: RequestFields, options?: { timeoutMs?: number }): Promise<Notification | { taskID: Guid; msgID: Guid }>;
+  request(
+    name: RequestName,
+    fields?: RequestFields,
+    options?: { timeoutMs?: number },
+  ): Promise<Notification | { taskID: Guid; msgID: Guid }>;
   /** Sends without waiting. */
   send(name: RequestName, fields?: RequestFields): { taskID: Guid; msgID: Guid };
   /** Notifications of that short name ("*": all) that no request waits for. */
-  on(name: NotificationName | "requestInitInfoStatus" | "*" | string, handler: (notification: Notification) => void): () => void;
+  on(
+    name: NotificationName | "requestInitInfoStatus" | "*" | string,
+    handler: (notification: Notification) => void,
+  ): () => void;
   /** The exit handshake: only true allows the exit. */
   onAppExit(decide: (appExit: Notification) => boolean | Promise<boolean>): () => void;
   close(): void;

@@ -195,18 +195,63 @@ const RESERVED_CHARS = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
 // --- Building requests --------------------------------------------------------
 
 const RECORD_FIELDS = [
-  "browserID", "taskID", "msgID", "assetMediaInfoList", "assetItemList", "filePath", "taskItemID", "errorInfo",
-  "fileContent", "mediaUseLocalFile", "roughCutUseLocalFile", "deleteOnDisk", "result", "ingestItemList", "fileList",
-  "percentage", "thumbnailRequest", "allowExit", "taskIDList", "actionResultList", "commandList", "host",
-  "fileInfoList", "customMetadata", "event", "unassociatedMetadataList", "unassociatedMetadataValue",
+  "browserID",
+  "taskID",
+  "msgID",
+  "assetMediaInfoList",
+  "assetItemList",
+  "filePath",
+  "taskItemID",
+  "errorInfo",
+  "fileContent",
+  "mediaUseLocalFile",
+  "roughCutUseLocalFile",
+  "deleteOnDisk",
+  "result",
+  "ingestItemList",
+  "fileList",
+  "percentage",
+  "thumbnailRequest",
+  "allowExit",
+  "taskIDList",
+  "actionResultList",
+  "commandList",
+  "host",
+  "fileInfoList",
+  "customMetadata",
+  "event",
+  "unassociatedMetadataList",
+  "unassociatedMetadataValue",
 ];
 const MEDIA_INFO_FIELDS = [
-  "AssetMediaInfoGUID", "AssetMediaType", "MediaPath", "AliasName", "RateNtsc", "RateTimeBase", "CreateTime",
-  "LastModifyTime", "CustomMetadata", "FileContent", "ForceLoadFromLocalDisk", "XMPString", "NeedSavePreCheck",
+  "AssetMediaInfoGUID",
+  "AssetMediaType",
+  "MediaPath",
+  "AliasName",
+  "RateNtsc",
+  "RateTimeBase",
+  "CreateTime",
+  "LastModifyTime",
+  "CustomMetadata",
+  "FileContent",
+  "ForceLoadFromLocalDisk",
+  "XMPString",
+  "NeedSavePreCheck",
 ];
 const ASSET_ITEM_FIELDS = [
-  "AssetGUID", "ParentGUID", "AssetMediaInfoGUID", "AssetClipItemGuid", "AssetMarkerGuid", "AssetMediaType",
-  "AssetName", "MediaPath", "RelativePath", "AssetMetadata", "InPoint", "Duration", "SubAssetItemList",
+  "AssetGUID",
+  "ParentGUID",
+  "AssetMediaInfoGUID",
+  "AssetClipItemGuid",
+  "AssetMarkerGuid",
+  "AssetMediaType",
+  "AssetName",
+  "MediaPath",
+  "RelativePath",
+  "AssetMetadata",
+  "InPoint",
+  "Duration",
+  "SubAssetItemList",
 ];
 const MEDIA_TYPE_TEXT = ["unKnown", "masterClip", "subClip", "roughCut", "rcSubClip"];
 const RESULT_WORDS = ["OK", "ERROR", "Ignore", "UserCanceled", "Dirty", "Undirty"];
@@ -289,7 +334,8 @@ function ticksOf(value, where) {
   if (typeof value === "bigint") ticks = value;
   else if (typeof value === "number" && Number.isSafeInteger(value)) ticks = BigInt(value);
   else if (typeof value === "string" && /^-?[0-9]+$/.test(value)) ticks = BigInt(value);
-  else throw new AcPanelError("usage", `${where}: expected a tick count (safe integer, bigint or decimal text) or null`);
+  else
+    throw new AcPanelError("usage", `${where}: expected a tick count (safe integer, bigint or decimal text) or null`);
   if (ticks <= INT64_MIN || ticks > INT64_MAX) {
     throw new AcPanelError("usage", `${where}: ${ticks} ticks is outside the range of a tick time`);
   }
@@ -305,11 +351,16 @@ function mediaTypeOf(value, where) {
 
 function resultTextOf(code) {
   switch (code) {
-    case RESULT_CODE.OK: return "OK";
-    case RESULT_CODE.ERROR: return "ERROR";
-    case RESULT_CODE.Ignore: return "Ignore";
-    case RESULT_CODE.UserCanceled: return "UserCanceled";
-    default: return "";
+    case RESULT_CODE.OK:
+      return "OK";
+    case RESULT_CODE.ERROR:
+      return "ERROR";
+    case RESULT_CODE.Ignore:
+      return "Ignore";
+    case RESULT_CODE.UserCanceled:
+      return "UserCanceled";
+    default:
+      return "";
   }
 }
 
@@ -373,7 +424,10 @@ function writeFileTimes(w, created, modified, where, createdName, modifiedName) 
   const createTime = stringOf(created, `${where}.${createdName}`);
   const lastModifyTime = stringOf(modified, `${where}.${modifiedName}`);
   if ((createTime === "") !== (lastModifyTime === "")) {
-    throw new AcPanelError("usage", `${where}: ${createdName} and ${modifiedName} travel together; give both or neither`);
+    throw new AcPanelError(
+      "usage",
+      `${where}: ${createdName} and ${modifiedName} travel together; give both or neither`,
+    );
   }
   if (createTime === "") return;
   w.open("libraryMetadata");
@@ -431,8 +485,15 @@ function writeCustomMetadata(w, metadata, where) {
   const at = `${where}.minimumMetadata`;
   checkKeys(minimum, ["namespaces", "keywords", "storeEmptyInfo"], at);
   const namespaces = listOf(minimum.namespaces, `${at}.namespaces`);
-  const keywords = [...new Set(listOf(minimum.keywords, `${at}.keywords`).map((k, i) =>
-    checkChars(stringOf(k, `${at}.keywords[${i}]`), `${at}.keywords[${i}]`)))].filter((k) => k !== "").sort();
+  const keywords = [
+    ...new Set(
+      listOf(minimum.keywords, `${at}.keywords`).map((k, i) =>
+        checkChars(stringOf(k, `${at}.keywords[${i}]`), `${at}.keywords[${i}]`),
+      ),
+    ),
+  ]
+    .filter((k) => k !== "")
+    .sort();
   const storeEmptyInfo = boolOf(minimum.storeEmptyInfo, `${at}.storeEmptyInfo`);
   if (namespaces.length === 0 && keywords.length === 0) {
     if (storeEmptyInfo) {
@@ -490,7 +551,10 @@ function buildInitInfoRequest(fields) {
   // The host cuts the identifier out of the text as it stands and echoes it:
   // escaped, it would come back escaped; so it must need no escaping at all.
   if (/[<&]/.test(id)) {
-    throw new AcPanelError("usage", 'requestInitInfo.extensionID: "<" and "&" cannot be carried (the host reads the text unparsed)');
+    throw new AcPanelError(
+      "usage",
+      'requestInitInfo.extensionID: "<" and "&" cannot be carried (the host reads the text unparsed)',
+    );
   }
   return `<browserMessage><extensionID>${id}</extensionID></browserMessage>`;
 }
@@ -510,28 +574,40 @@ export function buildRequest(name, fields = {}) {
   if (name === "requestInitInfo") return buildInitInfoRequest(fields);
   checkKeys(fields, RECORD_FIELDS, name);
   const f = fields;
-  if (listOf(f.unassociatedMetadataList, `${name}.unassociatedMetadataList`).length > 0 ||
-      (f.unassociatedMetadataValue ?? 0) !== 0) {
+  if (
+    listOf(f.unassociatedMetadataList, `${name}.unassociatedMetadataList`).length > 0 ||
+    (f.unassociatedMetadataValue ?? 0) !== 0
+  ) {
     throw new AcPanelError("usage", `${name}: unassociated metadata has no XML form; a panel cannot send it`);
   }
   const mediaInfos = listOf(f.assetMediaInfoList, `${name}.assetMediaInfoList`);
   const items = listOf(f.assetItemList, `${name}.assetItemList`);
   const roughCutUseLocalFile = triStateOf(f.roughCutUseLocalFile, `${name}.roughCutUseLocalFile`);
-  if (roughCutUseLocalFile === 1 &&
-      items.some((item) => isPlainObject(item) && listOf(item.SubAssetItemList, name).length > 0)) {
+  if (
+    roughCutUseLocalFile === 1 &&
+    items.some((item) => isPlainObject(item) && listOf(item.SubAssetItemList, name).length > 0)
+  ) {
     throw new AcPanelError("usage", `${name}: sub-items are not read while roughCutUseLocalFile is 1`);
   }
   const fileList = listOf(f.fileList, `${name}.fileList`).map((p, i) => stringOf(p, `${name}.fileList[${i}]`));
   const fileInfos = listOf(f.fileInfoList, `${name}.fileInfoList`);
   const actionResults = listOf(f.actionResultList, `${name}.actionResultList`);
   const needed = FIRST_ENTRY_NEEDED[name];
-  const entries = { fileList: fileList.filter((p) => p !== ""), actionResultList: actionResults,
-    assetMediaInfoList: mediaInfos, assetItemList: items, fileInfoList: fileInfos };
+  const entries = {
+    fileList: fileList.filter((p) => p !== ""),
+    actionResultList: actionResults,
+    assetMediaInfoList: mediaInfos,
+    assetItemList: items,
+    fileInfoList: fileInfos,
+  };
   if (needed && entries[needed].length === 0) {
     throw new AcPanelError("usage", `${name} needs an entry in ${needed} (the host drops it otherwise)`);
   }
   if (name === "OpenAsset" && items.length !== 1) {
-    throw new AcPanelError("usage", "OpenAsset needs exactly one entry in assetItemList (the host opens nothing otherwise)");
+    throw new AcPanelError(
+      "usage",
+      "OpenAsset needs exactly one entry in assetItemList (the host opens nothing otherwise)",
+    );
   }
 
   const w = new Writer();
@@ -539,7 +615,9 @@ export function buildRequest(name, fields = {}) {
   w.attribute("browserID", "ID", stringOf(f.browserID, `${name}.browserID`), `${name}.browserID`);
   w.attribute("msgID", "ID", guidOf(f.msgID, `${name}.msgID`), `${name}.msgID`);
   w.attribute("taskID", "ID", guidOf(f.taskID, `${name}.taskID`), `${name}.taskID`);
-  writeList(w, "assetMediaInfoList", mediaInfos, (info, i) => writeMediaInfo(w, info, `${name}.assetMediaInfoList[${i}]`));
+  writeList(w, "assetMediaInfoList", mediaInfos, (info, i) =>
+    writeMediaInfo(w, info, `${name}.assetMediaInfoList[${i}]`),
+  );
   writeAssetItems(w, items, `${name}.assetItemList`, 1);
   writeList(w, "ingestItemList", listOf(f.ingestItemList, `${name}.ingestItemList`), (item, i) => {
     const at = `${name}.ingestItemList[${i}]`;
@@ -585,7 +663,9 @@ export function buildRequest(name, fields = {}) {
     w.close("actionResult");
   });
   const commands = listOf(f.commandList, `${name}.commandList`).map((c, i) => stringOf(c, `${name}.commandList[${i}]`));
-  writeList(w, "commandList", commands, (command, i) => w.attribute("command", "ID", command, `${name}.commandList[${i}]`));
+  writeList(w, "commandList", commands, (command, i) =>
+    w.attribute("command", "ID", command, `${name}.commandList[${i}]`),
+  );
   writeCustomMetadata(w, f.customMetadata, `${name}.customMetadata`);
   w.attribute("filePath", "path", stringOf(f.filePath, `${name}.filePath`), `${name}.filePath`);
   w.attribute("taskItemID", "ID", guidOf(f.taskItemID, `${name}.taskItemID`), `${name}.taskItemID`);
@@ -604,7 +684,10 @@ export function buildRequest(name, fields = {}) {
   w.flag("allowExit", triStateOf(f.allowExit, `${name}.allowExit`));
   // The host's identity is written by the host only; the reader ignores it.
   if (stringOf(f.host, `${name}.host`) !== "") {
-    throw new AcPanelError("usage", `${name}.host: the host's identity is the host's to send; a request cannot carry it`);
+    throw new AcPanelError(
+      "usage",
+      `${name}.host: the host's identity is the host's to send; a request cannot carry it`,
+    );
   }
   writeList(w, "fileInfoList", fileInfos, (info, i) => {
     const at = `${name}.fileInfoList[${i}]`;
@@ -627,7 +710,10 @@ const TEXT = 3;
 const CDATA = 4;
 const PROCESSING_INSTRUCTION = 7;
 const COMMENT = 8;
-const PARSER_ERROR_NAMESPACES = ["http://www.w3.org/1999/xhtml", "http://www.mozilla.org/newlayout/xml/parsererror.xml"];
+const PARSER_ERROR_NAMESPACES = [
+  "http://www.w3.org/1999/xhtml",
+  "http://www.mozilla.org/newlayout/xml/parsererror.xml",
+];
 
 function malformed(message, cause) {
   return new AcPanelError("malformed", message, cause === undefined ? {} : { cause });
@@ -740,11 +826,16 @@ function serialize(node) {
       for (let child = node.firstChild; child; child = child.nextSibling) text += serialize(child);
       return `${text}</${node.nodeName}>`;
     }
-    case TEXT: return escapeMarkupText(node.data);
-    case CDATA: return `<![CDATA[${node.data}]]>`;
-    case COMMENT: return `<!--${node.data}-->`;
-    case PROCESSING_INSTRUCTION: return `<?${node.target}${node.data ? ` ${node.data}` : ""}?>`;
-    default: return "";
+    case TEXT:
+      return escapeMarkupText(node.data);
+    case CDATA:
+      return `<![CDATA[${node.data}]]>`;
+    case COMMENT:
+      return `<!--${node.data}-->`;
+    case PROCESSING_INSTRUCTION:
+      return `<?${node.target}${node.data ? ` ${node.data}` : ""}?>`;
+    default:
+      return "";
   }
 }
 
@@ -816,7 +907,8 @@ function ticksPerFrame(element) {
     const match = /^\s*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?/.exec(t);
     return match ? Number(match[0]) : 0;
   };
-  const fps = s < 0 ? number(text.slice(f + 1)) : number(text.slice(f + 1, s > f ? s : undefined)) / number(text.slice(s + 1));
+  const fps =
+    s < 0 ? number(text.slice(f + 1)) : number(text.slice(f + 1, s > f ? s : undefined)) / number(text.slice(s + 1));
   if (!Number.isFinite(fps) || fps <= 0) return 1n;
   const ticks = Math.round(TICKS_PER_SECOND / fps);
   if (!(ticks < 2 ** 63)) return 1n;
@@ -927,7 +1019,10 @@ function readCustomMetadata(element) {
   const keywords = [...new Set(childElements(childElement(minimum, "keywords"), "keyword").map(valueOf))]
     .filter((keyword) => keyword !== "")
     .sort();
-  return { stringSet: [], minimumMetadata: { namespaces, keywords, storeEmptyInfo: readFlag(minimum, "storeEmptyInfo") } };
+  return {
+    stringSet: [],
+    minimumMetadata: { namespaces, keywords, storeEmptyInfo: readFlag(minimum, "storeEmptyInfo") },
+  };
 }
 
 function formOf(options, root) {
@@ -968,7 +1063,8 @@ export function parseNotification(xml, options = {}) {
     taskID: guidAttribute(root, "taskID"),
     msgID: guidAttribute(root, "msgID"),
     assetMediaInfoList: childElements(childElement(root, "assetMediaInfoList"), "assetMediaInfo").map((e) =>
-      readMediaInfo(e, unescaped)),
+      readMediaInfo(e, unescaped),
+    ),
     assetItemList: readAssetItems(childElement(root, "assetItemList"), unescaped),
     filePath: attributeOf(childElement(root, "filePath"), "path"),
     taskItemID: guidAttribute(root, "taskItemID"),
@@ -1036,7 +1132,7 @@ export function parseInitInfo(xml, options = {}) {
     if (!element || (attribute && !element.hasAttribute(attribute))) {
       throw malformed(`start-up information: no ${name}${attribute ? ` with ${attribute}` : ""} element`);
     }
-    return attribute ? element.getAttribute(attribute) ?? "" : valueOf(element);
+    return attribute ? (element.getAttribute(attribute) ?? "") : valueOf(element);
   };
   return {
     id: need("Id"),
@@ -1054,7 +1150,9 @@ function randomGuid() {
   else for (let i = 0; i < 16; ++i) bytes[i] = Math.floor(Math.random() * 256);
   bytes[6] = (bytes[6] & 0x0f) | 0x40;
   bytes[8] = (bytes[8] & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("").toUpperCase();
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0"))
+    .join("")
+    .toUpperCase();
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }
 
@@ -1081,10 +1179,19 @@ export class PanelClient {
    *   browserID?: string, timeoutMs?: number, DOMParser?: any, newGuid?: () => string, onError?: (error: unknown) => void}} options
    */
   constructor(options) {
-    const { transport, browserID = "", timeoutMs = 10000, DOMParser, newGuid = randomGuid, onError = defaultReport } =
-      options ?? {};
+    const {
+      transport,
+      browserID = "",
+      timeoutMs = 10000,
+      DOMParser,
+      newGuid = randomGuid,
+      onError = defaultReport,
+    } = options ?? {};
     if (!transport || typeof transport.send !== "function" || typeof transport.onEvent !== "function") {
-      throw new AcPanelError("usage", "PanelClient needs a transport with send(eventName, payload) and onEvent(handler)");
+      throw new AcPanelError(
+        "usage",
+        "PanelClient needs a transport with send(eventName, payload) and onEvent(handler)",
+      );
     }
     if (typeof browserID !== "string") throw new AcPanelError("usage", "browserID: expected a string");
     this.transport = transport;
@@ -1131,7 +1238,9 @@ export class PanelClient {
       } catch (error) {
         this.pendingStarts.splice(this.pendingStarts.indexOf(entry), 1);
         clearTimeout(entry.timer);
-        reject(new AcPanelError("transport", `could not send requestInitInfo: ${error?.message ?? error}`, { cause: error }));
+        reject(
+          new AcPanelError("transport", `could not send requestInitInfo: ${error?.message ?? error}`, { cause: error }),
+        );
       }
     });
   }
@@ -1214,7 +1323,7 @@ export class PanelClient {
    */
   on(name, handler) {
     if (typeof name !== "string" || typeof handler !== "function") {
-      throw new AcPanelError("usage", "on(name, handler): a short name (or \"*\") and a function");
+      throw new AcPanelError("usage", 'on(name, handler): a short name (or "*") and a function');
     }
     if (!this.handlers.has(name)) this.handlers.set(name, new Set());
     const set = this.handlers.get(name);

@@ -25,4 +25,7 @@ export interface WebSocketTransport extends Transport {
 
 export declare const MAX_FRAME_BYTES: number;
 
-export declare function connectWebSocket(url: string, options?: { WebSocket?: new (url: string) => any }): Promise<WebSocketTransport>;
+export declare function connectWebSocket(
+  url: string,
+  options?: { WebSocket?: new (url: string) => any },
+): Promise<WebSocketTransport>;

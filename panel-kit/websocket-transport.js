@@ -103,7 +103,8 @@ export function connectWebSocket(url, options = {}) {
     };
 
     const sendFrame = (frame) => {
-      if (closed || socket.readyState !== OPEN) throw new AcPanelError("closed", "the connection to the bridge is closed");
+      if (closed || socket.readyState !== OPEN)
+        throw new AcPanelError("closed", "the connection to the bridge is closed");
       const text = JSON.stringify(frame);
       if (frameTooLarge(text)) {
         throw new AcPanelError("usage", `a frame of more than ${MAX_FRAME_BYTES} bytes; the bridge refuses it`);

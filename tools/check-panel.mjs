@@ -8,29 +8,40 @@
 //
 // Exit status: 0 the panel passed, 1 a check failed, 2 bad usage or something the
 // checker needs is missing (ac-host, the browser, puppeteer-core).
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { ENGINES, loadPuppeteer, missingBrowser } from './node/browsers.mjs';
-import { jsonReport, junitReport, textReport } from './check-panel/report.mjs';
-import { checkPanel } from './check-panel/run.mjs';
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { ENGINES, loadPuppeteer, missingBrowser } from "./node/browsers.mjs";
+import { jsonReport, junitReport, textReport } from "./check-panel/report.mjs";
+import { checkPanel } from "./check-panel/run.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const USAGE = 'usage: node tools/check-panel.mjs PANEL_DIR [--engine chromium|firefox] [--strictness 1-5] ' +
-  '[--json FILE] [--junit FILE] [--ac-host PATH]';
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const USAGE =
+  "usage: node tools/check-panel.mjs PANEL_DIR [--engine chromium|firefox] [--strictness 1-5] " +
+  "[--json FILE] [--junit FILE] [--ac-host PATH]";
 
 class UsageError extends Error {}
 
 export function parseArguments(args, env = process.env) {
-  const options = { engine: 'chromium', strictness: 5, acHost: env.AC_HOST || path.join(root, 'build/release/tools/ac-host') };
-  const values = { '--engine': 'engine', '--strictness': 'strictness', '--json': 'json', '--junit': 'junit', '--ac-host': 'acHost' };
+  const options = {
+    engine: "chromium",
+    strictness: 5,
+    acHost: env.AC_HOST || path.join(root, "build/release/tools/ac-host"),
+  };
+  const values = {
+    "--engine": "engine",
+    "--strictness": "strictness",
+    "--json": "json",
+    "--junit": "junit",
+    "--ac-host": "acHost",
+  };
   for (let i = 0; i < args.length; ++i) {
     const arg = args[i];
-    if (arg === '--help' || arg === '-h') throw new UsageError(USAGE);
+    if (arg === "--help" || arg === "-h") throw new UsageError(USAGE);
     if (Object.hasOwn(values, arg)) {
       if (i + 1 >= args.length) throw new UsageError(`${arg} needs a value\n${USAGE}`);
       options[values[arg]] = args[++i];
-    } else if (arg.startsWith('-')) {
+    } else if (arg.startsWith("-")) {
       throw new UsageError(`unknown option ${arg}\n${USAGE}`);
     } else if (options.panelDir === undefined) {
       options.panelDir = arg;
@@ -40,7 +51,7 @@ export function parseArguments(args, env = process.env) {
   }
   if (options.panelDir === undefined) throw new UsageError(`no panel folder\n${USAGE}`);
   if (!Object.hasOwn(ENGINES, options.engine)) {
-    throw new UsageError(`--engine ${options.engine}: choose one of ${Object.keys(ENGINES).join(', ')}`);
+    throw new UsageError(`--engine ${options.engine}: choose one of ${Object.keys(ENGINES).join(", ")}`);
   }
   const strictness = Number(options.strictness);
   if (!Number.isInteger(strictness) || strictness < 1 || strictness > 5) {
@@ -48,7 +59,7 @@ export function parseArguments(args, env = process.env) {
   }
   options.strictness = strictness;
   options.panelDir = path.resolve(options.panelDir);
-  if (!fs.existsSync(path.join(options.panelDir, 'index.html'))) {
+  if (!fs.existsSync(path.join(options.panelDir, "index.html"))) {
     throw new UsageError(`${options.panelDir} has no index.html: name the folder that holds the panel's page`);
   }
   if (!fs.existsSync(options.acHost)) {
@@ -79,7 +90,7 @@ async function main() {
   process.stdout.write(textReport(run));
   if (options.json) fs.writeFileSync(options.json, jsonReport(run));
   if (options.junit) fs.writeFileSync(options.junit, junitReport(run));
-  return run.results.some((result) => result.status === 'fail') ? 1 : 0;
+  return run.results.some((result) => result.status === "fail") ? 1 : 0;
 }
 
 process.exitCode = await main();

@@ -14,35 +14,36 @@
 // The codec alone comes from the Google Benchmark program codec_bench in the same
 // run: Decode/1 and Encode/1, a record of one media info with a 1.5 KB packet and
 // one asset item, the same shape as the request here.
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startServer, startBrowser, workdir, CHROMIUM } from '../../tests/browser/harness.mjs';
-import { connect } from '../../tests/browser/ws-client.mjs';
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { startServer, startBrowser, workdir, CHROMIUM } from "../../tests/browser/harness.mjs";
+import { connect } from "../../tests/browser/ws-client.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const options = { count: 1000, warmup: 100, browser: true };
 for (let i = 2; i < process.argv.length; ++i) {
   const arg = process.argv[i];
-  if (arg === '--count') options.count = Number(process.argv[++i]);
-  else if (arg === '--ac-host') options.acHost = process.argv[++i];
-  else if (arg === '--codec-bench') options.codecBench = process.argv[++i];
-  else if (arg === '--no-browser') options.browser = false;
+  if (arg === "--count") options.count = Number(process.argv[++i]);
+  else if (arg === "--ac-host") options.acHost = process.argv[++i];
+  else if (arg === "--codec-bench") options.codecBench = process.argv[++i];
+  else if (arg === "--no-browser") options.browser = false;
   else throw new Error(`unknown argument ${arg}`);
 }
-options.acHost ??= process.env.AC_HOST ?? path.join(root, 'build/release/tools/ac-host');
-options.codecBench ??= path.join(root, 'build/release/bench/codec_bench');
+options.acHost ??= process.env.AC_HOST ?? path.join(root, "build/release/tools/ac-host");
+options.codecBench ??= path.join(root, "build/release/bench/codec_bench");
 
-const TASK = '5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D';
-const MSG = '00000000-0000-4000-8000-000000000000';
-const BROWSER_ID = 'Bench-1';
-const REQUEST_EVENT = 'com.norvik.browser.event.UpdateXMPWithCustomData';
-const ANSWER_EVENT = 'com.norvik.host.notification.UpdateXMPWithCustomDataStatus';
+const TASK = "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D";
+const MSG = "00000000-0000-4000-8000-000000000000";
+const BROWSER_ID = "Bench-1";
+const REQUEST_EVENT = "com.norvik.browser.event.UpdateXMPWithCustomData";
+const ANSWER_EVENT = "com.norvik.host.notification.UpdateXMPWithCustomDataStatus";
 const INIT_FRAME = JSON.stringify({
-  event: 'com.norvik.eabrowser.event.requestInitInfo', payload: '<request><extensionID>bench</extensionID></request>',
+  event: "com.norvik.eabrowser.event.requestInitInfo",
+  payload: "<request><extensionID>bench</extensionID></request>",
 });
-const INIT_ANSWER = 'com.norvik.eabrowser.event.requestInitInfoStatus';
+const INIT_ANSWER = "com.norvik.eabrowser.event.requestInitInfoStatus";
 
 // The packet of codec_bench, character for character.
 function xmpPacket(index) {
@@ -62,16 +63,32 @@ const record = {
   browserID: BROWSER_ID,
   taskID: TASK,
   msgID: MSG,
-  assetMediaInfoList: [{
-    AssetMediaInfoGUID: 'A0000000-0000-4000-8000-000000000001', AssetMediaType: 1,
-    MediaPath: '/media/card 1/clip0.mxf', AliasName: 'Clip', RateTimeBase: '25', RateNtsc: 'false',
-    CreateTime: '2024-01-01T10:00:00Z', LastModifyTime: '2024-01-02T10:00:00Z', XMPString: xmpPacket(0),
-  }],
-  assetItemList: [{
-    AssetGUID: 'A0000000-0000-4000-8000-000000000002', ParentGUID: 'A0000000-0000-4000-8000-000000000003',
-    AssetMediaInfoGUID: 'A0000000-0000-4000-8000-000000000001', AssetMediaType: 2, AssetName: 'Sub-clip',
-    MediaPath: '/media/card 1/clip0.mxf', RelativePath: 'card 1/clip.mxf', InPoint: 0, Duration: 2540160000000,
-  }],
+  assetMediaInfoList: [
+    {
+      AssetMediaInfoGUID: "A0000000-0000-4000-8000-000000000001",
+      AssetMediaType: 1,
+      MediaPath: "/media/card 1/clip0.mxf",
+      AliasName: "Clip",
+      RateTimeBase: "25",
+      RateNtsc: "false",
+      CreateTime: "2024-01-01T10:00:00Z",
+      LastModifyTime: "2024-01-02T10:00:00Z",
+      XMPString: xmpPacket(0),
+    },
+  ],
+  assetItemList: [
+    {
+      AssetGUID: "A0000000-0000-4000-8000-000000000002",
+      ParentGUID: "A0000000-0000-4000-8000-000000000003",
+      AssetMediaInfoGUID: "A0000000-0000-4000-8000-000000000001",
+      AssetMediaType: 2,
+      AssetName: "Sub-clip",
+      MediaPath: "/media/card 1/clip0.mxf",
+      RelativePath: "card 1/clip.mxf",
+      InPoint: 0,
+      Duration: 2540160000000,
+    },
+  ],
   mediaUseLocalFile: 0,
 };
 
@@ -84,18 +101,23 @@ function percentile(samples, p) {
 }
 
 function msgIds(count) {
-  return Array.from({ length: count }, (_, i) => `00000000-0000-4000-8000-${i.toString(16).toUpperCase().padStart(12, '0')}`);
+  return Array.from(
+    { length: count },
+    (_, i) => `00000000-0000-4000-8000-${i.toString(16).toUpperCase().padStart(12, "0")}`,
+  );
 }
 
 // Each iteration runs one trip of every figure in turn, so that the load of a
 // shared machine falls on all of them alike.
 async function nodeFigures(server, requestText) {
-  const echoText = JSON.stringify({ echo: 'x'.repeat(requestText.length) });
-  const echo = await connect(server.url.replace(/^http:/, 'ws:') + 'echo');
+  const echoText = JSON.stringify({ echo: "x".repeat(requestText.length) });
+  const echo = await connect(server.url.replace(/^http:/, "ws:") + "echo");
   const page = await connect(server.wsUrl);
-  page.sendJson({ event: 'com.norvik.browser.event.RegisterBrowser',
-    payload: `<browserMessage><browserID ID="${BROWSER_ID}"/><taskID ID="${TASK}"/><msgID ID="${TASK}"/></browserMessage>` });
-  await page.until((m) => m.event === 'com.norvik.host.notification.RegisterBrowserStatus');
+  page.sendJson({
+    event: "com.norvik.browser.event.RegisterBrowser",
+    payload: `<browserMessage><browserID ID="${BROWSER_ID}"/><taskID ID="${TASK}"/><msgID ID="${TASK}"/></browserMessage>`,
+  });
+  await page.until((m) => m.event === "com.norvik.host.notification.RegisterBrowserStatus");
   const ids = msgIds(options.warmup + options.count);
   const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
   const trips = {
@@ -104,8 +126,11 @@ async function nodeFigures(server, requestText) {
     // dispatcher and a short answer: the hand-over between the network thread and
     // the user-interface thread, both ways.
     bridge: { socket: page, frame: () => INIT_FRAME, match: (m) => m.event === INIT_ANSWER },
-    raw: { socket: page, frame: (i) => frames[i],
-      match: (m, i) => m.event === ANSWER_EVENT && m.payload.includes(`<msgID ID="${ids[i]}"/>`) },
+    raw: {
+      socket: page,
+      frame: (i) => frames[i],
+      match: (m, i) => m.event === ANSWER_EVENT && m.payload.includes(`<msgID ID="${ids[i]}"/>`),
+    },
   };
   const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
   for (let i = 0; i < frames.length; ++i) {
@@ -122,83 +147,114 @@ async function nodeFigures(server, requestText) {
 }
 
 async function browserFigures(server, requestText) {
-  const { default: puppeteer } = await import('puppeteer-core');
+  const { default: puppeteer } = await import("puppeteer-core");
   const chromium = await startBrowser(puppeteer);
   try {
     const page = await chromium.browser.newPage();
     // A page of the server's origin that opens no socket of its own.
-    await page.goto(new URL('panel.css', server.url).href);
+    await page.goto(new URL("panel.css", server.url).href);
     page.setDefaultTimeout(120000);
-    return await page.evaluate(async ({ wsUrl, echoUrl, requestText, warmup, count, MSG, TASK, BROWSER_ID,
-      REQUEST_EVENT, ANSWER_EVENT, INIT_FRAME, INIT_ANSWER, ids, record }) => {
-      const open = (url) => new Promise((resolve, reject) => {
-        const socket = new WebSocket(url);
-        socket.onopen = () => resolve(socket);
-        socket.onerror = () => reject(new Error(`cannot open ${url}`));
-      });
-      const waiting = new Map();
-      const watch = (socket) => {
-        socket.onmessage = (event) => {
-          const waiter = waiting.get(socket);
-          if (waiter && waiter.match(event.data)) {
-            waiting.delete(socket);
-            waiter.resolve();
-          }
+    return await page.evaluate(
+      async ({
+        wsUrl,
+        echoUrl,
+        requestText,
+        warmup,
+        count,
+        MSG,
+        TASK,
+        BROWSER_ID,
+        REQUEST_EVENT,
+        ANSWER_EVENT,
+        INIT_FRAME,
+        INIT_ANSWER,
+        ids,
+        record,
+      }) => {
+        const open = (url) =>
+          new Promise((resolve, reject) => {
+            const socket = new WebSocket(url);
+            socket.onopen = () => resolve(socket);
+            socket.onerror = () => reject(new Error(`cannot open ${url}`));
+          });
+        const waiting = new Map();
+        const watch = (socket) => {
+          socket.onmessage = (event) => {
+            const waiter = waiting.get(socket);
+            if (waiter && waiter.match(event.data)) {
+              waiting.delete(socket);
+              waiter.resolve();
+            }
+          };
+          return socket;
         };
-        return socket;
-      };
-      const trip = (socket, text, match) => new Promise((resolve) => {
-        waiting.set(socket, { match, resolve });
-        socket.send(text);
-      });
-      const echoText = JSON.stringify({ echo: 'x'.repeat(requestText.length) });
-      const echo = watch(await open(echoUrl));
-      const raw = watch(await open(wsUrl));
-      const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
-      const trips = {
-        echo: (i) => trip(echo, echoText, () => true),
-        bridge: (i) => trip(raw, INIT_FRAME, (data) => JSON.parse(data).event === INIT_ANSWER),
-        raw: (i) => trip(raw, frames[i], (data) => {
-          const frame = JSON.parse(data);
-          return frame.event === ANSWER_EVENT && frame.payload.includes(`<msgID ID="${ids[i]}"/>`);
-        }),
-      };
-      const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
-      for (let i = 0; i < warmup + count; ++i) {
-        for (const [name, run] of Object.entries(trips)) {
-          const t0 = performance.now();
-          await run(i);
-          if (i >= warmup) samples[name].push(performance.now() - t0);
+        const trip = (socket, text, match) =>
+          new Promise((resolve) => {
+            waiting.set(socket, { match, resolve });
+            socket.send(text);
+          });
+        const echoText = JSON.stringify({ echo: "x".repeat(requestText.length) });
+        const echo = watch(await open(echoUrl));
+        const raw = watch(await open(wsUrl));
+        const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
+        const trips = {
+          echo: (i) => trip(echo, echoText, () => true),
+          bridge: (i) => trip(raw, INIT_FRAME, (data) => JSON.parse(data).event === INIT_ANSWER),
+          raw: (i) =>
+            trip(raw, frames[i], (data) => {
+              const frame = JSON.parse(data);
+              return frame.event === ANSWER_EVENT && frame.payload.includes(`<msgID ID="${ids[i]}"/>`);
+            }),
+        };
+        const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
+        for (let i = 0; i < warmup + count; ++i) {
+          for (const [name, run] of Object.entries(trips)) {
+            const t0 = performance.now();
+            await run(i);
+            if (i >= warmup) samples[name].push(performance.now() - t0);
+          }
         }
-      }
-      raw.close();
+        raw.close();
 
-      const { PanelClient } = await import('/panel-kit/ac-panel.js');
-      const { connectWebSocket } = await import('/panel-kit/websocket-transport.js');
-      const transport = await connectWebSocket(wsUrl);
-      const client = new PanelClient({ transport, browserID: BROWSER_ID });
-      await client.register();
-      const fields = { ...record, msgID: undefined };
-      delete fields.msgID;
-      samples.kit = [];
-      samples.kitEcho = [];
-      for (let i = 0; i < warmup + count; ++i) {
-        let t0 = performance.now();
-        await client.request('UpdateXMPWithCustomData', { ...fields, taskID: TASK, msgID: ids[i] });
-        if (i >= warmup) samples.kit.push(performance.now() - t0);
-        t0 = performance.now();
-        await trips.echo(i);
-        if (i >= warmup) samples.kitEcho.push(performance.now() - t0);
-      }
-      client.close();
-      transport.close();
-      echo.close();
-      return samples;
-    }, {
-      wsUrl: server.wsUrl, echoUrl: server.url.replace(/^http:/, 'ws:') + 'echo', requestText,
-      warmup: options.warmup, count: options.count, MSG, TASK, BROWSER_ID, REQUEST_EVENT, ANSWER_EVENT, INIT_FRAME, INIT_ANSWER,
-      ids: msgIds(options.warmup + options.count), record,
-    });
+        const { PanelClient } = await import("/panel-kit/ac-panel.js");
+        const { connectWebSocket } = await import("/panel-kit/websocket-transport.js");
+        const transport = await connectWebSocket(wsUrl);
+        const client = new PanelClient({ transport, browserID: BROWSER_ID });
+        await client.register();
+        const fields = { ...record, msgID: undefined };
+        delete fields.msgID;
+        samples.kit = [];
+        samples.kitEcho = [];
+        for (let i = 0; i < warmup + count; ++i) {
+          let t0 = performance.now();
+          await client.request("UpdateXMPWithCustomData", { ...fields, taskID: TASK, msgID: ids[i] });
+          if (i >= warmup) samples.kit.push(performance.now() - t0);
+          t0 = performance.now();
+          await trips.echo(i);
+          if (i >= warmup) samples.kitEcho.push(performance.now() - t0);
+        }
+        client.close();
+        transport.close();
+        echo.close();
+        return samples;
+      },
+      {
+        wsUrl: server.wsUrl,
+        echoUrl: server.url.replace(/^http:/, "ws:") + "echo",
+        requestText,
+        warmup: options.warmup,
+        count: options.count,
+        MSG,
+        TASK,
+        BROWSER_ID,
+        REQUEST_EVENT,
+        ANSWER_EVENT,
+        INIT_FRAME,
+        INIT_ANSWER,
+        ids: msgIds(options.warmup + options.count),
+        record,
+      },
+    );
   } finally {
     await chromium.stop();
   }
@@ -207,23 +263,33 @@ async function browserFigures(server, requestText) {
 function codecFigures(dir) {
   if (!fs.existsSync(options.codecBench)) return null;
   // The program prints a summary of its own after the run; the figures go to a file.
-  const out = path.join(dir, 'codec.json');
-  execFileSync(options.codecBench,
-    ['--benchmark_filter=^(Decode|Encode)/1(/|$)', `--benchmark_out=${out}`, '--benchmark_out_format=json',
-      '--benchmark_min_time=0.5'],
-    { stdio: 'ignore' });
-  const runs = JSON.parse(fs.readFileSync(out, 'utf8')).benchmarks.filter((b) => (b.run_type ?? 'iteration') === 'iteration');
+  const out = path.join(dir, "codec.json");
+  execFileSync(
+    options.codecBench,
+    [
+      "--benchmark_filter=^(Decode|Encode)/1(/|$)",
+      `--benchmark_out=${out}`,
+      "--benchmark_out_format=json",
+      "--benchmark_min_time=0.5",
+    ],
+    { stdio: "ignore" },
+  );
+  const runs = JSON.parse(fs.readFileSync(out, "utf8")).benchmarks.filter(
+    (b) => (b.run_type ?? "iteration") === "iteration",
+  );
   const ms = (name) => {
     const run = runs.find((b) => b.name === name || b.name.startsWith(`${name}/`));
     const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[run.time_unit];
     return run.real_time * scale;
   };
-  return { decode: ms('Decode/1'), encode: ms('Encode/1') };
+  return { decode: ms("Decode/1"), encode: ms("Encode/1") };
 }
 
 async function main() {
-  const requestText = execFileSync(options.acHost, ['encode', '--root', 'browserMessage', '-'],
-    { input: JSON.stringify(record), encoding: 'utf8' }).trim();
+  const requestText = execFileSync(options.acHost, ["encode", "--root", "browserMessage", "-"], {
+    input: JSON.stringify(record),
+    encoding: "utf8",
+  }).trim();
   const dir = workdir();
   const rows = [];
   let codec;
@@ -231,12 +297,20 @@ async function main() {
   try {
     server = await startServer(options.acHost, { workdir: dir, maxSeconds: 600 });
     const fromNode = await nodeFigures(server, requestText);
-    rows.push(['node', 'echo', fromNode.echo], ['node', 'start-up answer', fromNode.bridge], ['node', 'round trip', fromNode.raw]);
+    rows.push(
+      ["node", "echo", fromNode.echo],
+      ["node", "start-up answer", fromNode.bridge],
+      ["node", "round trip", fromNode.raw],
+    );
     if (options.browser && fs.existsSync(CHROMIUM)) {
       const fromBrowser = await browserFigures(server, requestText);
-      rows.push(['chromium', 'echo', fromBrowser.echo], ['chromium', 'start-up answer', fromBrowser.bridge],
-        ['chromium', 'round trip', fromBrowser.raw],
-        ['chromium', 'round trip, kit', fromBrowser.kit], ['chromium', 'echo beside kit', fromBrowser.kitEcho]);
+      rows.push(
+        ["chromium", "echo", fromBrowser.echo],
+        ["chromium", "start-up answer", fromBrowser.bridge],
+        ["chromium", "round trip", fromBrowser.raw],
+        ["chromium", "round trip, kit", fromBrowser.kit],
+        ["chromium", "echo beside kit", fromBrowser.kitEcho],
+      );
     }
     codec = codecFigures(dir);
   } finally {
@@ -244,26 +318,32 @@ async function main() {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 
-  console.log(`${options.count} sequential round trips after ${options.warmup} to warm up; request ${Buffer.byteLength(requestText)} bytes`);
-  console.log('client    figure               median ms   p99 ms');
+  console.log(
+    `${options.count} sequential round trips after ${options.warmup} to warm up; request ${Buffer.byteLength(requestText)} bytes`,
+  );
+  console.log("client    figure               median ms   p99 ms");
   const medians = {};
   for (const [client, figure, samples] of rows) {
     medians[`${client} ${figure}`] = median(samples);
-    console.log(`${client.padEnd(9)} ${figure.padEnd(20)} ${median(samples).toFixed(3).padStart(9)} ${percentile(samples, 99).toFixed(3).padStart(8)}`);
+    console.log(
+      `${client.padEnd(9)} ${figure.padEnd(20)} ${median(samples).toFixed(3).padStart(9)} ${percentile(samples, 99).toFixed(3).padStart(8)}`,
+    );
   }
   if (!codec) {
     console.log(`codec: ${options.codecBench} not built; no target line`);
     return;
   }
   console.log(`codec_bench Decode/1 ${codec.decode.toFixed(3)} ms, Encode/1 ${codec.encode.toFixed(3)} ms (same run)`);
-  for (const client of ['node', 'chromium']) {
+  for (const client of ["node", "chromium"]) {
     const echo = medians[`${client} echo`];
     if (echo === undefined) continue;
     const budget = echo + 1.5 * (codec.decode + codec.encode);
     const trip = medians[`${client} round trip`];
-    console.log(`${client}: round trip median ${trip.toFixed(3)} ms against echo + 1.5 x codec = ${budget.toFixed(3)} ms: ` +
-      `${trip <= budget ? 'within' : 'OVER'} (extra over echo ${(trip - echo).toFixed(3)} ms = ` +
-      `${((trip - echo) / (codec.decode + codec.encode)).toFixed(2)} x codec)`);
+    console.log(
+      `${client}: round trip median ${trip.toFixed(3)} ms against echo + 1.5 x codec = ${budget.toFixed(3)} ms: ` +
+        `${trip <= budget ? "within" : "OVER"} (extra over echo ${(trip - echo).toFixed(3)} ms = ` +
+        `${((trip - echo) / (codec.decode + codec.encode)).toFixed(2)} x codec)`,
+    );
   }
 }
 

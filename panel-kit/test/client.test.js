@@ -29,12 +29,15 @@ class FakeTransport {
 }
 
 function notification({ msgID = "", taskID = "", result = "", errorInfo = "" } = {}) {
-  return `<hostNotification><browserID ID="Panel-1"/>${msgID ? `<msgID ID="${msgID}"/>` : ""}` +
+  return (
+    `<hostNotification><browserID ID="Panel-1"/>${msgID ? `<msgID ID="${msgID}"/>` : ""}` +
     `${taskID ? `<taskID ID="${taskID}"/>` : ""}${errorInfo ? `<errorInfo>${errorInfo}</errorInfo>` : ""}` +
-    `${result ? `<result>${result}</result>` : ""}</hostNotification>`;
+    `${result ? `<result>${result}</result>` : ""}</hostNotification>`
+  );
 }
 
-const initInfo = '<hostNotification><Id>com.example.panel</Id><preferences directory="prefs/RAD"/>' +
+const initInfo =
+  '<hostNotification><Id>com.example.panel</Id><preferences directory="prefs/RAD"/>' +
   '<application directory="app"/><java homePath="C:\\jre\\bin\\"/></hostNotification>';
 
 function setup(options = {}) {
@@ -42,7 +45,10 @@ function setup(options = {}) {
   let next = 0;
   const errors = [];
   const client = new PanelClient({
-    transport, browserID: "Panel-1", DOMParser, timeoutMs: 1000,
+    transport,
+    browserID: "Panel-1",
+    DOMParser,
+    timeoutMs: 1000,
     newGuid: () => `00000000-0000-4000-8000-${(++next).toString(16).padStart(12, "0").toUpperCase()}`,
     onError: (error) => errors.push(error),
     ...options,
@@ -55,12 +61,13 @@ const lastIds = (transport) => {
   return { msgID: /<msgID ID="([^"]+)"/.exec(payload)[1], taskID: /<taskID ID="([^"]+)"/.exec(payload)[1] };
 };
 
-const rejectsWith = (promise, code, message) => assert.rejects(promise, (error) => {
-  assert.ok(error instanceof AcPanelError, `${error}`);
-  assert.equal(error.code, code);
-  if (message) assert.match(error.message, message);
-  return true;
-});
+const rejectsWith = (promise, code, message) =>
+  assert.rejects(promise, (error) => {
+    assert.ok(error instanceof AcPanelError, `${error}`);
+    assert.equal(error.code, code);
+    if (message) assert.match(error.message, message);
+    return true;
+  });
 
 describe("requests", () => {
   test("each request resolves with the notification carrying its msgID", async () => {
@@ -89,7 +96,10 @@ describe("requests", () => {
     const { transport, client } = setup();
     const ids = { taskID: "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D", msgID: "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C02" };
     const answer = client.request("OpenIngestDialog", { ...ids, browserID: "Other" });
-    assert.match(transport.sent[0].payload, /<browserID ID="Other"\/><msgID ID="5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C02"\/>/);
+    assert.match(
+      transport.sent[0].payload,
+      /<browserID ID="Other"\/><msgID ID="5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C02"\/>/,
+    );
     transport.notify("OpenIngestDialogStatus", { ...ids, result: "OK" });
     assert.equal((await answer).msgID, ids.msgID);
   });
@@ -153,13 +163,31 @@ describe("requests", () => {
     await rejectsWith(client.request("OpenClip"), "usage", /unknown request/);
     await rejectsWith(client.request("ImportXMP", {}), "usage", /needs an entry in fileList/);
     await rejectsWith(client.request("ExportAsset", {}, { timeoutMs: 0 }), "usage", /timeoutMs/);
-    await rejectsWith(client.request("OpenIngestDialog", { msgID: "00000000-0000-0000-0000-000000000000" }), "usage", /null GUID/);
+    await rejectsWith(
+      client.request("OpenIngestDialog", { msgID: "00000000-0000-0000-0000-000000000000" }),
+      "usage",
+      /null GUID/,
+    );
     const waiting = client.request("OpenIngestDialog", { msgID: "11111111-2222-4333-8444-555555555555" });
-    await rejectsWith(client.request("OpenIngestDialog", { msgID: "11111111-2222-4333-8444-555555555555" }), "usage", /already waiting/);
+    await rejectsWith(
+      client.request("OpenIngestDialog", { msgID: "11111111-2222-4333-8444-555555555555" }),
+      "usage",
+      /already waiting/,
+    );
     client.close();
     await rejectsWith(waiting, "closed");
-    assert.throws(() => new PanelClient({}), (error) => error.code === "usage");
-    const failing = setup({ transport: { send() { throw new Error("socket gone"); }, onEvent: () => () => {} } });
+    assert.throws(
+      () => new PanelClient({}),
+      (error) => error.code === "usage",
+    );
+    const failing = setup({
+      transport: {
+        send() {
+          throw new Error("socket gone");
+        },
+        onEvent: () => () => {},
+      },
+    });
     await rejectsWith(failing.client.request("OpenIngestDialog"), "transport", /socket gone/);
     assert.equal(failing.client.pending.size, 0);
     await rejectsWith(setup({ browserID: "" }).client.register(), "usage", /browserID/);
@@ -170,13 +198,18 @@ describe("the start-up handshake", () => {
   test("resolves with the start-up information", async () => {
     const { transport, client } = setup();
     const info = client.start("com.example.panel");
-    assert.deepEqual(transport.sent, [{
-      eventName: EVENT_PREFIX.initInfo,
-      payload: "<browserMessage><extensionID>com.example.panel</extensionID></browserMessage>",
-    }]);
+    assert.deepEqual(transport.sent, [
+      {
+        eventName: EVENT_PREFIX.initInfo,
+        payload: "<browserMessage><extensionID>com.example.panel</extensionID></browserMessage>",
+      },
+    ]);
     transport.deliver(EVENT_PREFIX.initInfoStatus, initInfo);
     assert.deepEqual(await info, {
-      id: "com.example.panel", preferencesDirectory: "prefs/RAD", applicationDirectory: "app", javaHomePath: "C:\\jre\\bin\\",
+      id: "com.example.panel",
+      preferencesDirectory: "prefs/RAD",
+      applicationDirectory: "app",
+      javaHomePath: "C:\\jre\\bin\\",
     });
   });
   test("a malformed answer rejects; none in time rejects", async () => {
@@ -209,7 +242,13 @@ describe("the exit handshake", () => {
     ["refused", () => false, "false"],
     ["allowed later", async () => true, "true"],
     ["refused for a truthy answer that is not true", () => "yes", "false"],
-    ["refused when the decision throws", () => { throw new Error("unsaved work"); }, "false"],
+    [
+      "refused when the decision throws",
+      () => {
+        throw new Error("unsaved work");
+      },
+      "false",
+    ],
     ["refused when the decision rejects", () => Promise.reject(new Error("no")), "false"],
   ];
   for (const [what, decide, allowExit] of DECISIONS) {
@@ -218,9 +257,11 @@ describe("the exit handshake", () => {
       const asked = [];
       client.onAppExit((n) => (asked.push(n.eventName), decide(n)));
       transport.notify("AppExit", appExit);
-      assert.equal(await answered(transport),
+      assert.equal(
+        await answered(transport),
         `<browserMessage><browserID ID="Panel-1"/><msgID ID="${appExit.msgID}"/><taskID ID="${appExit.taskID}"/>` +
-        `<allowExit>${allowExit}</allowExit></browserMessage>`);
+          `<allowExit>${allowExit}</allowExit></browserMessage>`,
+      );
       assert.deepEqual(asked, ["AppExit"]);
       assert.equal(errors.length, what.includes("decision") ? 1 : 0);
     });
@@ -228,7 +269,10 @@ describe("the exit handshake", () => {
   test("one exit handler at a time", () => {
     const { client } = setup();
     const unsubscribe = client.onAppExit(() => true);
-    assert.throws(() => client.onAppExit(() => true), (error) => error.code === "usage");
+    assert.throws(
+      () => client.onAppExit(() => true),
+      (error) => error.code === "usage",
+    );
     unsubscribe();
     client.onAppExit(() => false);
   });
@@ -251,7 +295,9 @@ describe("subscriptions", () => {
   test("malformed notifications and throwing handlers are reported, others still called", () => {
     const { transport, client, errors } = setup();
     const seen = [];
-    client.on("*", () => { throw new Error("handler failed"); });
+    client.on("*", () => {
+      throw new Error("handler failed");
+    });
     client.on("*", (n) => seen.push(n.eventName));
     transport.deliver(`${EVENT_PREFIX.notification}SaveAsset`, "<hostNotification><assetMediaInfoList>");
     transport.deliver(`${EVENT_PREFIX.request}ImportXMP`, "<browserMessage/>");
@@ -274,5 +320,8 @@ test("close rejects what waits and leaves the transport", async () => {
   assert.equal(transport.handlers.size, 0);
   assert.equal(client.closed, true);
   await rejectsWith(client.request("OpenIngestDialog"), "closed");
-  assert.throws(() => client.send("ExitApp", { allowExit: 1 }), (error) => error.code === "closed");
+  assert.throws(
+    () => client.send("ExitApp", { allowExit: 1 }),
+    (error) => error.code === "closed",
+  );
 });

@@ -50,15 +50,31 @@ function members(name) {
 }
 
 test("ac-panel.d.ts: the request and notification names", () => {
-  assert.deepEqual(union("RequestName"), description.requests.map((r) => r.name));
-  assert.deepEqual(union("NotificationName"), description.notifications.map((n) => n.name));
+  assert.deepEqual(
+    union("RequestName"),
+    description.requests.map((r) => r.name),
+  );
+  assert.deepEqual(
+    union("NotificationName"),
+    description.notifications.map((n) => n.name),
+  );
 });
 
 test("ac-panel.d.ts: the records' members are the fields of the JSON form", () => {
   const records = description.records;
   const jsonNames = (record) => records[record].map((field) => field.json);
-  for (const record of ["ACMessage", "AssetMediaInfo", "AssetItem", "IngestItem", "ActionResult", "FileInfo",
-    "NamespaceMetadata", "ThumbnailRequest", "EventInfo", "CustomMetadataInfo"]) {
+  for (const record of [
+    "ACMessage",
+    "AssetMediaInfo",
+    "AssetItem",
+    "IngestItem",
+    "ActionResult",
+    "FileInfo",
+    "NamespaceMetadata",
+    "ThumbnailRequest",
+    "EventInfo",
+    "CustomMetadataInfo",
+  ]) {
     assert.deepEqual(members(record), jsonNames(record), record);
   }
 });

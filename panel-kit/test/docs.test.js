@@ -19,7 +19,10 @@ test("the section shows eight payloads", () => assert.equal(blocks.length, 8));
 test("start-up", () => {
   assert.equal(blocks[0], buildRequest("requestInitInfo", { extensionID: "com.example.assetpanel" }));
   assert.deepEqual(parseInitInfo(blocks[1], { DOMParser }), {
-    id: "com.example.assetpanel", preferencesDirectory: "prefs/RAD", applicationDirectory: "app", javaHomePath: "",
+    id: "com.example.assetpanel",
+    preferencesDirectory: "prefs/RAD",
+    applicationDirectory: "app",
+    javaHomePath: "",
   });
 });
 
@@ -32,7 +35,10 @@ test("registering", () => {
 
 test("a request and its answer", () => {
   const msgID = "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C02";
-  assert.equal(blocks[4], buildRequest("ImportXMP", { browserID: panel, taskID: task, msgID, fileList: ["clips/anchor.mxf"] }));
+  assert.equal(
+    blocks[4],
+    buildRequest("ImportXMP", { browserID: panel, taskID: task, msgID, fileList: ["clips/anchor.mxf"] }),
+  );
   const answer = parseNotification(blocks[5], { DOMParser, event: "ImportXMPStatus" });
   assert.equal(answer.msgID, msgID);
   assert.equal(answer.assetMediaInfoList[0].MediaPath, "clips/anchor.mxf");
@@ -41,7 +47,13 @@ test("a request and its answer", () => {
 
 test("exit", () => {
   const appExit = parseNotification(blocks[6], { DOMParser, event: "AppExit" });
-  assert.equal(blocks[7], buildRequest("ExitApp", {
-    browserID: panel, taskID: appExit.taskID, msgID: appExit.msgID, allowExit: 1,
-  }));
+  assert.equal(
+    blocks[7],
+    buildRequest("ExitApp", {
+      browserID: panel,
+      taskID: appExit.taskID,
+      msgID: appExit.msgID,
+      allowExit: 1,
+    }),
+  );
 });

@@ -14,16 +14,13 @@ import { actionResult, assetItem, decode, emptyRecord, encode, mediaInfo, play, 
 const G = (n) => `6F1C0B6E-3E3A-4C2B-9D4E-${n.toString(16).toUpperCase().padStart(12, "0")}`;
 const TICKS = 254016000000;
 const TRI_STATES = ["mediaUseLocalFile", "roughCutUseLocalFile", "deleteOnDisk", "allowExit"];
-const START = [
-  { action: "setting", mediaCollection: false, browser: true },
-  { action: "initialize" },
-];
+const START = [{ action: "setting", mediaCollection: false, browser: true }, { action: "initialize" }];
 
 /** Markup sent as markup, a prefixed name among it. */
 export const MARKUP = [
-  "<roughCut>\n  <clip name=\"a\"/>\n</roughCut>\n",
+  '<roughCut>\n  <clip name="a"/>\n</roughCut>\n',
   "<a><![CDATA[x]]><!-- c --></a>",
-  "<?pi data?><e a=\"1 &amp; 2\"/>",
+  '<?pi data?><e a="1 &amp; 2"/>',
   "<rc:cut/><b:i>x</b:i>",
 ];
 
@@ -49,15 +46,25 @@ export function traceCases() {
     [`${EVENT_PREFIX.notification}CreateRoughCutStatus`]: (record) =>
       (record.assetMediaInfoList[0].FileContent = "<roughCut/>\n"),
   };
-  for (const file of readdirSync(traces).filter((name) => name.endsWith(".jsonl")).sort()) {
+  for (const file of readdirSync(traces)
+    .filter((name) => name.endsWith(".jsonl"))
+    .sort()) {
     for (const line of readFileSync(join(traces, file), "utf8").split("\n").filter(Boolean)) {
       const { trace, event, payload } = JSON.parse(line);
       if (trace !== "panel") continue;
       const name = `${file}: ${event}`;
       if (event === EVENT_PREFIX.initInfoStatus) {
         cases.push({
-          name, parse: "parseInitInfo", payload, options: {},
-          expected: { id: "com.example.assetpanel", preferencesDirectory: "prefs/RAD", applicationDirectory: "app", javaHomePath: "" },
+          name,
+          parse: "parseInitInfo",
+          payload,
+          options: {},
+          expected: {
+            id: "com.example.assetpanel",
+            preferencesDirectory: "prefs/RAD",
+            applicationDirectory: "app",
+            javaHomePath: "",
+          },
         });
         continue;
       }
@@ -73,43 +80,84 @@ export function traceCases() {
 
 /** The plug-in encoder's plain form of a record that holds the value in every text and attribute. */
 export function plainCases(values) {
-  const record = (value) => hostRecord({
-    browserID: value,
-    taskID: G(1),
-    msgID: G(2),
-    assetMediaInfoList: [mediaInfo({
-      AssetMediaInfoGUID: G(3), AssetMediaType: 1, MediaPath: value, AliasName: value, XMPString: value,
-      CustomMetadata: value, FileContent: value, RateTimeBase: value, RateNtsc: value, CreateTime: value,
-      LastModifyTime: value, ForceLoadFromLocalDisk: 1,
-    })],
-    assetItemList: [assetItem({
-      AssetGUID: G(4), AssetName: value, MediaPath: value, RelativePath: value, AssetMetadata: value, AssetMediaType: 3,
-      InPoint: 5 * TICKS, Duration: 2 ** 40, SubAssetItemList: [assetItem({ AssetName: value, AssetMediaType: 4 })],
-    })],
-    ingestItemList: [{ path: value, aliasName: value }],
-    fileList: [value],
-    thumbnailRequest: { assetID: G(5), clipPath: value, thumbPath: value, startTime: -TICKS },
-    taskIDList: [G(6), G(7)],
-    actionResultList: [
-      actionResult({ assetID: G(8), path: value, resultCode: RESULT_CODE.UserCanceled, errorMessage: value, createTime: value, lastModifyTime: value }),
-      actionResult({ resultCode: RESULT_CODE.Ignore }),
-      actionResult({ resultCode: RESULT_CODE.ERROR }),
-    ],
-    commandList: [value],
-    customMetadata: { stringSet: [], minimumMetadata: { namespaces: [{ uri: value, prefix: value, properties: { p: value } }], keywords: [value], storeEmptyInfo: true } },
-    filePath: value,
-    taskItemID: G(9),
-    errorInfo: value,
-    fileContent: value,
-    deleteOnDisk: 0,
-    result: value,
-    percentage: 42,
-    allowExit: 1,
-    host: value,
-  });
+  const record = (value) =>
+    hostRecord({
+      browserID: value,
+      taskID: G(1),
+      msgID: G(2),
+      assetMediaInfoList: [
+        mediaInfo({
+          AssetMediaInfoGUID: G(3),
+          AssetMediaType: 1,
+          MediaPath: value,
+          AliasName: value,
+          XMPString: value,
+          CustomMetadata: value,
+          FileContent: value,
+          RateTimeBase: value,
+          RateNtsc: value,
+          CreateTime: value,
+          LastModifyTime: value,
+          ForceLoadFromLocalDisk: 1,
+        }),
+      ],
+      assetItemList: [
+        assetItem({
+          AssetGUID: G(4),
+          AssetName: value,
+          MediaPath: value,
+          RelativePath: value,
+          AssetMetadata: value,
+          AssetMediaType: 3,
+          InPoint: 5 * TICKS,
+          Duration: 2 ** 40,
+          SubAssetItemList: [assetItem({ AssetName: value, AssetMediaType: 4 })],
+        }),
+      ],
+      ingestItemList: [{ path: value, aliasName: value }],
+      fileList: [value],
+      thumbnailRequest: { assetID: G(5), clipPath: value, thumbPath: value, startTime: -TICKS },
+      taskIDList: [G(6), G(7)],
+      actionResultList: [
+        actionResult({
+          assetID: G(8),
+          path: value,
+          resultCode: RESULT_CODE.UserCanceled,
+          errorMessage: value,
+          createTime: value,
+          lastModifyTime: value,
+        }),
+        actionResult({ resultCode: RESULT_CODE.Ignore }),
+        actionResult({ resultCode: RESULT_CODE.ERROR }),
+      ],
+      commandList: [value],
+      customMetadata: {
+        stringSet: [],
+        minimumMetadata: {
+          namespaces: [{ uri: value, prefix: value, properties: { p: value } }],
+          keywords: [value],
+          storeEmptyInfo: true,
+        },
+      },
+      filePath: value,
+      taskItemID: G(9),
+      errorInfo: value,
+      fileContent: value,
+      deleteOnDisk: 0,
+      result: value,
+      percentage: 42,
+      allowExit: 1,
+      host: value,
+    });
   return values.map((value) => {
     const expected = record(value);
-    return { name: `plain ${label(value)}`, parse: "parseNotification", payload: encode(expected), options: { form: "plain" }, expected };
+    return {
+      name: `plain ${label(value)}`,
+      parse: "parseNotification",
+      payload: encode(expected),
+      options: { form: "plain" },
+      expected,
+    };
   });
 }
 
@@ -127,10 +175,19 @@ export function unescapedCases(values, markup = []) {
   const carried = values.filter((value) => !/&[a-z#0-9]+;/.test(value));
   const session = [...START];
   const sent = [];
-  const info = (value, fields = {}) => mediaInfo({
-    AssetMediaInfoGUID: G(0x30), AssetMediaType: 1, MediaPath: value, AliasName: value, XMPString: value,
-    CustomMetadata: value, FileContent: value, CreateTime: value, LastModifyTime: value, ...fields,
-  });
+  const info = (value, fields = {}) =>
+    mediaInfo({
+      AssetMediaInfoGUID: G(0x30),
+      AssetMediaType: 1,
+      MediaPath: value,
+      AliasName: value,
+      XMPString: value,
+      CustomMetadata: value,
+      FileContent: value,
+      CreateTime: value,
+      LastModifyTime: value,
+      ...fields,
+    });
   for (const value of [...carried, ...markup]) {
     const ids = { taskID: G(0x100 + sent.length), msgID: G(0x200 + sent.length) };
     sent.push({ value, event: "SaveAsset", ids, mediaInfos: [info(value)], result: "" });
@@ -141,7 +198,11 @@ export function unescapedCases(values, markup = []) {
     const ids = { taskID: G(0x300 + sent.length), msgID: G(0x400 + sent.length) };
     const infos = [info("m", { CustomMetadata: value, XMPString: value })];
     sent.push({ value, event: "UpdateXMPWithCustomDataStatus", ids, mediaInfos: infos, result: "OK" });
-    session.push({ action: "notify", operation: "NotifyUpdateXMPWithCustomDataFinished", arguments: { ...ids, result: 0, mediaInfos: infos } });
+    session.push({
+      action: "notify",
+      operation: "NotifyUpdateXMPWithCustomDataFinished",
+      arguments: { ...ids, result: 0, mediaInfos: infos },
+    });
   }
   const trace = play(session).filter((entry) => entry.trace === "panel");
   if (trace.length !== sent.length) {
@@ -149,7 +210,8 @@ export function unescapedCases(values, markup = []) {
   }
   return sent.flatMap(({ value, event, ids, mediaInfos, result }, index) => {
     const fullName = EVENT_PREFIX.notification + event;
-    if (trace[index].event !== fullName) throw new Error(`notification ${index} is ${trace[index].event}, not ${fullName}`);
+    if (trace[index].event !== fullName)
+      throw new Error(`notification ${index} is ${trace[index].event}, not ${fullName}`);
     const expected = hostRecord({ ...ids, result, assetMediaInfoList: mediaInfos });
     const { payload } = trace[index];
     return [
@@ -161,20 +223,36 @@ export function unescapedCases(values, markup = []) {
 
 /** The start-up document, with the value in the application and preferences directories. */
 export function initInfoCases(values) {
-  const session = [...START, { action: "extension-manager", message: "AddConduitListenerEvent" }, { action: "deliver" }];
+  const session = [
+    ...START,
+    { action: "extension-manager", message: "AddConduitListenerEvent" },
+    { action: "deliver" },
+  ];
   for (const value of values) {
     // The preferences directory the host names is two levels above its own.
     session.push(
       { action: "setting", appDir: value, prefDir: `${value}/user/settings` },
-      { action: "panel-event", name: EVENT_PREFIX.initInfo, payload: "<request><extensionID>com.example.assetpanel</extensionID></request>" },
+      {
+        action: "panel-event",
+        name: EVENT_PREFIX.initInfo,
+        payload: "<request><extensionID>com.example.assetpanel</extensionID></request>",
+      },
       { action: "deliver" },
     );
   }
   const trace = play(session).filter((entry) => entry.trace === "panel");
   if (trace.length !== values.length) throw new Error(`${trace.length} start-up answers for ${values.length} requests`);
   return values.map((value, index) => ({
-    name: `start-up ${label(value)}`, parse: "parseInitInfo", payload: trace[index].payload, options: {},
-    expected: { id: "com.example.assetpanel", preferencesDirectory: `${value}/RAD`, applicationDirectory: value, javaHomePath: "" },
+    name: `start-up ${label(value)}`,
+    parse: "parseInitInfo",
+    payload: trace[index].payload,
+    options: {},
+    expected: {
+      id: "com.example.assetpanel",
+      preferencesDirectory: `${value}/RAD`,
+      applicationDirectory: value,
+      javaHomePath: "",
+    },
   }));
 }
 

@@ -7,24 +7,58 @@ export const ids = { browserID: "AssetPanel-1", taskID: G(0x7d), msgID: G(1) };
 export const TICKS = 254016000000;
 
 const clip = mediaInfo({
-  AssetMediaInfoGUID: G(0xa1), AssetMediaType: 1, MediaPath: "clips/anchor.mxf", AliasName: "anchor",
-  XMPString: '<x:xmpmeta xmlns:x="urn:example:xmp-meta/">\r\n</x:xmpmeta>', CustomMetadata: "<note>Take &amp; notes</note>",
-  RateTimeBase: "25", RateNtsc: "false", CreateTime: "2024-01-01T10:00:00Z", LastModifyTime: "2024-02-02T10:00:00Z",
+  AssetMediaInfoGUID: G(0xa1),
+  AssetMediaType: 1,
+  MediaPath: "clips/anchor.mxf",
+  AliasName: "anchor",
+  XMPString: '<x:xmpmeta xmlns:x="urn:example:xmp-meta/">\r\n</x:xmpmeta>',
+  CustomMetadata: "<note>Take &amp; notes</note>",
+  RateTimeBase: "25",
+  RateNtsc: "false",
+  CreateTime: "2024-01-01T10:00:00Z",
+  LastModifyTime: "2024-02-02T10:00:00Z",
 });
 const roughCut = mediaInfo({
-  AssetMediaInfoGUID: G(0xb1), AssetMediaType: 3, MediaPath: "cuts/news.rcut", FileContent: "<roughCut>\n<clip/></roughCut>",
+  AssetMediaInfoGUID: G(0xb1),
+  AssetMediaType: 3,
+  MediaPath: "cuts/news.rcut",
+  FileContent: "<roughCut>\n<clip/></roughCut>",
 });
 const item1 = assetItem({
-  AssetGUID: G(0xa1), AssetMediaInfoGUID: G(0xa1), AssetMediaType: 1, AssetName: "anchor", MediaPath: "clips/anchor.mxf",
-  InPoint: 0, Duration: 10 * TICKS, AssetClipItemGuid: G(0xc1), AssetMarkerGuid: G(0xd1), RelativePath: "clips/anchor.mxf",
+  AssetGUID: G(0xa1),
+  AssetMediaInfoGUID: G(0xa1),
+  AssetMediaType: 1,
+  AssetName: "anchor",
+  MediaPath: "clips/anchor.mxf",
+  InPoint: 0,
+  Duration: 10 * TICKS,
+  AssetClipItemGuid: G(0xc1),
+  AssetMarkerGuid: G(0xd1),
+  RelativePath: "clips/anchor.mxf",
   AssetMetadata: '<meta rating="5"/>',
 });
-const item2 = assetItem({ AssetGUID: G(0xa2), AssetMediaType: 2, AssetName: "weather", ParentGUID: G(0xa1), Duration: 3 * TICKS });
+const item2 = assetItem({
+  AssetGUID: G(0xa2),
+  AssetMediaType: 2,
+  AssetName: "weather",
+  ParentGUID: G(0xa1),
+  Duration: 3 * TICKS,
+});
 const roughCutItem = assetItem({
-  AssetGUID: G(0xb1), AssetMediaInfoGUID: G(0xb1), AssetMediaType: 3, MediaPath: "cuts/news.rcut", AssetName: "news",
+  AssetGUID: G(0xb1),
+  AssetMediaInfoGUID: G(0xb1),
+  AssetMediaType: 3,
+  MediaPath: "cuts/news.rcut",
+  AssetName: "news",
   SubAssetItemList: [
-    assetItem({ AssetGUID: G(0xb2), ParentGUID: G(0xb1), AssetMediaType: 4, InPoint: TICKS, Duration: TICKS,
-      SubAssetItemList: [assetItem({ AssetGUID: G(0xb3), AssetMediaType: 4 })] }),
+    assetItem({
+      AssetGUID: G(0xb2),
+      ParentGUID: G(0xb1),
+      AssetMediaType: 4,
+      InPoint: TICKS,
+      Duration: TICKS,
+      SubAssetItemList: [assetItem({ AssetGUID: G(0xb3), AssetMediaType: 4 })],
+    }),
   ],
 });
 const metadata = {
@@ -45,7 +79,11 @@ export const CASES = [
   { name: "ImportXMP", fields: { fileList: ["clips/anchor.mxf"], taskItemID: G(9) } },
   {
     name: "UpdateXMPWithCustomData",
-    fields: { assetMediaInfoList: [{ ...clip, ForceLoadFromLocalDisk: 0 }], customMetadata: metadata, mediaUseLocalFile: 1 },
+    fields: {
+      assetMediaInfoList: [{ ...clip, ForceLoadFromLocalDisk: 0 }],
+      customMetadata: metadata,
+      mediaUseLocalFile: 1,
+    },
     reads: { assetMediaInfoList: [{ ...clip, NeedSavePreCheck: true }] },
   },
   {
@@ -57,7 +95,10 @@ export const CASES = [
   },
   {
     name: "RequestThumbnail",
-    fields: { taskItemID: G(9), thumbnailRequest: { assetID: G(3), clipPath: "clips/a.mxf", thumbPath: "t.jpg", startTime: 2 * TICKS } },
+    fields: {
+      taskItemID: G(9),
+      thumbnailRequest: { assetID: G(3), clipPath: "clips/a.mxf", thumbPath: "t.jpg", startTime: 2 * TICKS },
+    },
   },
   { name: "ExportAsset", fields: { assetItemList: [item1, item2], assetMediaInfoList: [clip] } },
   { name: "SendToSplicer", fields: { assetItemList: [item1, item2], assetMediaInfoList: [clip] } },
@@ -68,16 +109,30 @@ export const CASES = [
   { name: "ReadXMPFromDisk", fields: { assetMediaInfoList: [clip], taskItemID: G(9) } },
   { name: "WriteRoughCutToDisk", fields: { assetMediaInfoList: [roughCut], assetItemList: [roughCutItem] } },
   { name: "ReadRoughCutFromDisk", fields: { assetMediaInfoList: [roughCut], taskItemID: G(9) } },
-  { name: "DeleteAsset", fields: { assetItemList: [item1], assetMediaInfoList: [clip], deleteOnDisk: 1, mediaUseLocalFile: 0 } },
+  {
+    name: "DeleteAsset",
+    fields: { assetItemList: [item1], assetMediaInfoList: [clip], deleteOnDisk: 1, mediaUseLocalFile: 0 },
+  },
   { name: "ExitApp", fields: { allowExit: 1 } },
   { name: "SelectAssets", fields: { assetItemList: [item2, item1], assetMediaInfoList: [clip] } },
-  { name: "ReSyncAsset", fields: { fileInfoList: [{ assetID: G(4), path: "clips/anchor.xmp", lastModifyTime: "2024-02-02T10:00:00Z" }] } },
+  {
+    name: "ReSyncAsset",
+    fields: { fileInfoList: [{ assetID: G(4), path: "clips/anchor.xmp", lastModifyTime: "2024-02-02T10:00:00Z" }] },
+  },
   { name: "RegisterMonitorXMP", fields: { fileList: ["clips/anchor.xmp", "clips/weather.xmp"] } },
   { name: "UnregisterMonitorXMP", fields: { fileList: ["clips/anchor.xmp"] } },
   { name: "RefreshXMP", fields: { assetMediaInfoList: [clip, roughCut] } },
   {
     name: "SaveAssetStatus",
-    fields: { actionResultList: [actionResult({ assetID: G(5) }), actionResult({ assetID: G(6), resultCode: 0x80000000 | 0, errorMessage: "disk full" })] },
+    fields: {
+      actionResultList: [
+        actionResult({ assetID: G(5) }),
+        actionResult({ assetID: G(6), resultCode: 0x80000000 | 0, errorMessage: "disk full" }),
+      ],
+    },
   },
-  { name: "ReportEvent", fields: { event: { eventType: "WARN", eventString: "The card was removed", showMessage: true } } },
+  {
+    name: "ReportEvent",
+    fields: { event: { eventType: "WARN", eventString: "The card was removed", showMessage: true } },
+  },
 ];

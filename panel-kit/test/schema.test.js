@@ -17,30 +17,47 @@ function documents() {
   const built = [["requestInitInfo", buildRequest("requestInitInfo", { extensionID: "com.example.assetpanel" })]];
   for (const { name, fields } of CASES) built.push([name, buildRequest(name, { ...ids, ...fields })]);
   HOSTILE.forEach((value) => {
-    built.push(["SelectAssets", buildRequest("SelectAssets", {
-      ...ids,
-      browserID: value,
-      assetMediaInfoList: [mediaInfo({ AssetMediaType: 1, MediaPath: value, XMPString: value, CustomMetadata: value, FileContent: value })],
-      assetItemList: [assetItem({ AssetName: value, AssetMetadata: value, SubAssetItemList: [assetItem({ AssetName: value })] })],
-      errorInfo: value,
-      event: { eventType: value, eventString: value, showMessage: false },
-    })]);
+    built.push([
+      "SelectAssets",
+      buildRequest("SelectAssets", {
+        ...ids,
+        browserID: value,
+        assetMediaInfoList: [
+          mediaInfo({
+            AssetMediaType: 1,
+            MediaPath: value,
+            XMPString: value,
+            CustomMetadata: value,
+            FileContent: value,
+          }),
+        ],
+        assetItemList: [
+          assetItem({ AssetName: value, AssetMetadata: value, SubAssetItemList: [assetItem({ AssetName: value })] }),
+        ],
+        errorInfo: value,
+        event: { eventType: value, eventString: value, showMessage: false },
+      }),
+    ]);
   });
   return built;
 }
 
-test("the built requests validate against the schema", { skip: existsSync(validator) ? false : "tools/validate-payloads.py is not in this tree yet" }, () => {
-  const folder = mkdtempSync(join(tmpdir(), "panel-kit-requests-"));
-  try {
-    const built = documents();
-    built.forEach(([name, xml], index) => {
-      const event = name === "requestInitInfo" ? EVENT_PREFIX.initInfo : EVENT_PREFIX.request + name;
-      writeFileSync(join(folder, `${String(index).padStart(3, "0")}--${event}.xml`), xml);
-    });
-    const result = spawnSync("python3", [validator, "--documents", folder], { encoding: "utf8", timeout: 300000 });
-    assert.equal(result.status, 0, `${result.stdout}${result.stderr}`);
-    assert.match(`${result.stdout}${result.stderr}`, new RegExp(`valid: ${built.length} documents`));
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-});
+test(
+  "the built requests validate against the schema",
+  { skip: existsSync(validator) ? false : "tools/validate-payloads.py is not in this tree yet" },
+  () => {
+    const folder = mkdtempSync(join(tmpdir(), "panel-kit-requests-"));
+    try {
+      const built = documents();
+      built.forEach(([name, xml], index) => {
+        const event = name === "requestInitInfo" ? EVENT_PREFIX.initInfo : EVENT_PREFIX.request + name;
+        writeFileSync(join(folder, `${String(index).padStart(3, "0")}--${event}.xml`), xml);
+      });
+      const result = spawnSync("python3", [validator, "--documents", folder], { encoding: "utf8", timeout: 300000 });
+      assert.equal(result.status, 0, `${result.stdout}${result.stderr}`);
+      assert.match(`${result.stdout}${result.stderr}`, new RegExp(`valid: ${built.length} documents`));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  },
+);

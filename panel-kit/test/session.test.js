@@ -34,7 +34,10 @@ const SETUP = [
 const APP_EXIT = { taskID: "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6CFE", msgID: "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6CFF" };
 
 function played(sent) {
-  return sent.flatMap(({ eventName, payload }) => [{ action: "panel-event", name: eventName, payload }, { action: "deliver" }]);
+  return sent.flatMap(({ eventName, payload }) => [
+    { action: "panel-event", name: eventName, payload },
+    { action: "deliver" },
+  ]);
 }
 
 test("a session: start-up, registration, XMP written and read back, a rough cut, failures and the exit", async () => {
@@ -42,11 +45,19 @@ test("a session: start-up, registration, XMP written and read back, a rough cut,
   let next = 0;
   const errors = [];
   const client = new PanelClient({
-    transport, browserID: "AssetPanel-1", DOMParser, timeoutMs: 60000, onError: (error) => errors.push(error),
+    transport,
+    browserID: "AssetPanel-1",
+    DOMParser,
+    timeoutMs: 60000,
+    onError: (error) => errors.push(error),
     newGuid: () => `5B1D9C2E-7A3F-4E8B-9C1D-${(++next).toString(16).toUpperCase().padStart(12, "0")}`,
   });
   const packet = '<x:xmpmeta xmlns:x="urn:example:xmp-meta/">take ]]> 2 &amp; "3" \u{1F3AC}</x:xmpmeta>';
-  const clip = { AssetMediaType: 1, MediaPath: "clips/anchor.mxf", AssetMediaInfoGUID: "A0000000-0000-4000-8000-000000000001" };
+  const clip = {
+    AssetMediaType: 1,
+    MediaPath: "clips/anchor.mxf",
+    AssetMediaInfoGUID: "A0000000-0000-4000-8000-000000000001",
+  };
   const answers = {
     info: client.start("com.example.assetpanel"),
     registered: client.register(),
@@ -62,7 +73,11 @@ test("a session: start-up, registration, XMP written and read back, a rough cut,
   const unsolicited = [];
   client.on("*", (n) => unsolicited.push(n.eventName));
 
-  const session = [...SETUP, ...played(transport.sent), { action: "notify", operation: "NotifyAppExit", arguments: APP_EXIT }];
+  const session = [
+    ...SETUP,
+    ...played(transport.sent),
+    { action: "notify", operation: "NotifyAppExit", arguments: APP_EXIT },
+  ];
   const dispatched = play(session).filter((entry) => entry.trace === "panel");
   for (const { event, payload } of dispatched) transport.deliver(event, payload);
 
@@ -80,8 +95,10 @@ test("a session: start-up, registration, XMP written and read back, a rough cut,
   assert.equal(created.assetMediaInfoList[0].MediaPath, "cuts/news.rcut");
   assert.equal(created.assetMediaInfoList[0].AssetMediaType, 3);
   for (const refused of [answers.createdAgain, answers.noSidecar]) {
-    await assert.rejects(refused, (error) => error instanceof AcPanelError && error.code === "result" &&
-      error.notification.result === "ERROR");
+    await assert.rejects(
+      refused,
+      (error) => error instanceof AcPanelError && error.code === "result" && error.notification.result === "ERROR",
+    );
   }
   assert.deepEqual(unsolicited, ["AppExit"]);
   assert.deepEqual(exits, [APP_EXIT.msgID]);
@@ -95,6 +112,9 @@ test("a session: start-up, registration, XMP written and read back, a rough cut,
   assert.equal(answer.eventName, `${EVENT_PREFIX.request}ExitApp`);
   const replay = play([...session, ...played([answer])]);
   const calls = replay.filter((entry) => entry.trace === "dispatcher" && entry.operation === "ExitApp");
-  assert.deepEqual(calls.map((entry) => entry.arguments), [{ status: 0 }]);
+  assert.deepEqual(
+    calls.map((entry) => entry.arguments),
+    [{ status: 0 }],
+  );
   client.close();
 });

@@ -23,7 +23,9 @@ export const { DOMParser } = domModule;
 function acHost() {
   const path = process.env.AC_HOST;
   if (!path) {
-    throw new Error("AC_HOST is not set: point it at the built reference host, e.g. AC_HOST=build/release/tools/ac-host");
+    throw new Error(
+      "AC_HOST is not set: point it at the built reference host, e.g. AC_HOST=build/release/tools/ac-host",
+    );
   }
   return path;
 }
@@ -64,7 +66,10 @@ export function play(actions) {
     writeFileSync(scenario, actions.map((action) => JSON.stringify(action)).join("\n") + "\n");
     const result = run(["run", "--seed", "7", "--workdir", join(folder), scenario]);
     if (result.status !== 0) throw new Error(`ac-host run failed: ${result.stderr}`);
-    return result.stdout.split("\n").filter(Boolean).map((line) => JSON.parse(line));
+    return result.stdout
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -73,30 +78,71 @@ export function play(actions) {
 /** The record's defaults, as a decoded empty document gives them. */
 export function emptyRecord() {
   return {
-    browserID: "", taskID: "", msgID: "", assetMediaInfoList: [], assetItemList: [], filePath: "", taskItemID: "",
-    errorInfo: "", fileContent: "", mediaUseLocalFile: 0, roughCutUseLocalFile: 0, deleteOnDisk: 0, result: "",
-    ingestItemList: [], fileList: [], percentage: -1,
+    browserID: "",
+    taskID: "",
+    msgID: "",
+    assetMediaInfoList: [],
+    assetItemList: [],
+    filePath: "",
+    taskItemID: "",
+    errorInfo: "",
+    fileContent: "",
+    mediaUseLocalFile: 0,
+    roughCutUseLocalFile: 0,
+    deleteOnDisk: 0,
+    result: "",
+    ingestItemList: [],
+    fileList: [],
+    percentage: -1,
     thumbnailRequest: { assetID: "", clipPath: "", thumbPath: "", startTime: null },
-    allowExit: 0, taskIDList: [], actionResultList: [], commandList: [], host: "", fileInfoList: [],
+    allowExit: 0,
+    taskIDList: [],
+    actionResultList: [],
+    commandList: [],
+    host: "",
+    fileInfoList: [],
     customMetadata: { stringSet: [], minimumMetadata: { namespaces: [], keywords: [], storeEmptyInfo: false } },
     event: { eventType: "", eventString: "", showMessage: false },
-    unassociatedMetadataList: [], unassociatedMetadataValue: 0,
+    unassociatedMetadataList: [],
+    unassociatedMetadataValue: 0,
   };
 }
 
 export function mediaInfo(fields = {}) {
   return {
-    AssetMediaInfoGUID: "", AssetMediaType: 0, MediaPath: "", AliasName: "", RateNtsc: "", RateTimeBase: "",
-    CreateTime: "", LastModifyTime: "", CustomMetadata: "", FileContent: "", ForceLoadFromLocalDisk: -1,
-    XMPString: "", NeedSavePreCheck: false, ...fields,
+    AssetMediaInfoGUID: "",
+    AssetMediaType: 0,
+    MediaPath: "",
+    AliasName: "",
+    RateNtsc: "",
+    RateTimeBase: "",
+    CreateTime: "",
+    LastModifyTime: "",
+    CustomMetadata: "",
+    FileContent: "",
+    ForceLoadFromLocalDisk: -1,
+    XMPString: "",
+    NeedSavePreCheck: false,
+    ...fields,
   };
 }
 
 export function assetItem(fields = {}) {
   return {
-    AssetGUID: "", ParentGUID: "", AssetMediaInfoGUID: "", AssetClipItemGuid: "", AssetMarkerGuid: "",
-    AssetMediaType: 0, AssetName: "", MediaPath: "", RelativePath: "", AssetMetadata: "", InPoint: null,
-    Duration: null, SubAssetItemList: [], ...fields,
+    AssetGUID: "",
+    ParentGUID: "",
+    AssetMediaInfoGUID: "",
+    AssetClipItemGuid: "",
+    AssetMarkerGuid: "",
+    AssetMediaType: 0,
+    AssetName: "",
+    MediaPath: "",
+    RelativePath: "",
+    AssetMetadata: "",
+    InPoint: null,
+    Duration: null,
+    SubAssetItemList: [],
+    ...fields,
   };
 }
 

@@ -29,19 +29,26 @@ function panelEntries(actions) {
 
 describe("custom metadata property names", () => {
   const cases = table.propertyNames;
-  const trace = panelEntries(session(cases.map((c, index) => ["NotifyImportItemsReady", {
-    taskID: G(index + 1),
-    taskItemID: G(0x100),
-    ingestItems: [{ path: PATH, aliasName: "anchor" }],
-    customMetadata: {
-      stringSet: [],
-      minimumMetadata: {
-        namespaces: [{ uri: c.uri, prefix: c.prefix, properties: { [c.name]: "value", kept: "other" } }],
-        keywords: ["news"],
-        storeEmptyInfo: false,
-      },
-    },
-  }])));
+  const trace = panelEntries(
+    session(
+      cases.map((c, index) => [
+        "NotifyImportItemsReady",
+        {
+          taskID: G(index + 1),
+          taskItemID: G(0x100),
+          ingestItems: [{ path: PATH, aliasName: "anchor" }],
+          customMetadata: {
+            stringSet: [],
+            minimumMetadata: {
+              namespaces: [{ uri: c.uri, prefix: c.prefix, properties: { [c.name]: "value", kept: "other" } }],
+              keywords: ["news"],
+              storeEmptyInfo: false,
+            },
+          },
+        },
+      ]),
+    ),
+  );
   test("every notification was sent", () => assert.equal(trace.length, cases.length));
   cases.forEach((c, index) => {
     test(`${c.label}: ${JSON.stringify(c.name)} ${c.carried ? "arrives" : "is left out and named"}`, () => {
@@ -72,9 +79,19 @@ describe("characters XML 1.0 cannot carry", () => {
   cases.forEach((c, index) => {
     const ids = (n) => ({ taskID: G(0x1000 + index), msgID: G(0x2000 + 4 * index + n) });
     calls.push(["NotifyCloseAssetsFinished", { ...ids(0), result: FAILURE, errorText: c.text }]);
-    calls.push(["NotifyCreateRoughCutFinished", { ...ids(1), result: -1, errorText: c.text, fileContent: "", mediaInfos: [] }]);
-    const info = mediaInfo({ AssetMediaInfoGUID: G(0x30), AssetMediaType: 1, MediaPath: PATH, AliasName: c.text,
-      XMPString: c.text, CustomMetadata: c.text, FileContent: c.text });
+    calls.push([
+      "NotifyCreateRoughCutFinished",
+      { ...ids(1), result: -1, errorText: c.text, fileContent: "", mediaInfos: [] },
+    ]);
+    const info = mediaInfo({
+      AssetMediaInfoGUID: G(0x30),
+      AssetMediaType: 1,
+      MediaPath: PATH,
+      AliasName: c.text,
+      XMPString: c.text,
+      CustomMetadata: c.text,
+      FileContent: c.text,
+    });
     calls.push(["NotifyXMPChanged", { ...ids(2), mediaInfos: [info] }]);
     calls.push(["NotifySaveAssets", { ...ids(3), mediaInfos: [info] }]);
   });
@@ -88,8 +105,9 @@ describe("characters XML 1.0 cannot carry", () => {
   };
   cases.forEach((c, index) => {
     test(`${c.label}: texts read ${JSON.stringify(c.reads)}`, () => {
-      const [closed, created] = trace.slice(4 * index, 4 * index + 2).map(({ event, payload }) =>
-        parseNotification(payload, { DOMParser, event }));
+      const [closed, created] = trace
+        .slice(4 * index, 4 * index + 2)
+        .map(({ event, payload }) => parseNotification(payload, { DOMParser, event }));
       assert.equal(closed.errorInfo, c.reads);
       assert.equal(created.errorInfo, c.reads);
       assert.equal(closed.result, "ERROR");

@@ -11,7 +11,10 @@ import * as bridge from "../websocket-transport.js";
 import { assetItem, emptyRecord, mediaInfo, repositoryRoot } from "./support.js";
 
 const read = (name) => readFileSync(join(repositoryRoot, "panel-kit", name), "utf8");
-const MODULES = [["ac-panel.d.ts", kit], ["websocket-transport.d.ts", bridge]];
+const MODULES = [
+  ["ac-panel.d.ts", kit],
+  ["websocket-transport.d.ts", bridge],
+];
 
 // Brackets balance outside strings and comments, and every statement is one a
 // declaration file may hold.
@@ -38,9 +41,15 @@ function checkStructure(name, text) {
     statement += c;
     if ("([{".includes(c)) ++depth;
     if (")]}".includes(c)) --depth;
-    if (depth === 0 && (c === ";" || (c === "}" && /^(export )?(declare )?(interface|class) /.test(statement.trim())))) {
-      assert.match(statement.trim(), /^(import type|export (declare |type |interface |\* from )|type |export \{)/,
-        `${name}: "${statement.trim().slice(0, 60)}" is no declaration`);
+    if (
+      depth === 0 &&
+      (c === ";" || (c === "}" && /^(export )?(declare )?(interface|class) /.test(statement.trim())))
+    ) {
+      assert.match(
+        statement.trim(),
+        /^(import type|export (declare |type |interface |\* from )|type |export \{)/,
+        `${name}: "${statement.trim().slice(0, 60)}" is no declaration`,
+      );
       statement = "";
     }
   }
@@ -65,7 +74,10 @@ test("every export is declared, and every declared value exported", () => {
     assert.deepEqual([...declaredValues(read(file))].sort(), Object.keys(module).sort(), file);
   }
   assert.deepEqual(Object.keys(everything).sort(), [...Object.keys(kit), ...Object.keys(bridge)].sort());
-  assert.match(read("index.d.ts"), /export \* from "\.\/ac-panel\.js";\s*export \* from "\.\/websocket-transport\.js";/);
+  assert.match(
+    read("index.d.ts"),
+    /export \* from "\.\/ac-panel\.js";\s*export \* from "\.\/websocket-transport\.js";/,
+  );
 });
 
 test("the client's methods are declared and exist", () => {

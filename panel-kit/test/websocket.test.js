@@ -73,14 +73,19 @@ describe("frames", () => {
   test("events go out and come in as frames", async () => {
     const { socket, transport } = await connected();
     transport.send("com.norvik.browser.event.RegisterBrowser", "<browserMessage/>");
-    assert.deepEqual(socket.sent, [{ event: "com.norvik.browser.event.RegisterBrowser", payload: "<browserMessage/>" }]);
+    assert.deepEqual(socket.sent, [
+      { event: "com.norvik.browser.event.RegisterBrowser", payload: "<browserMessage/>" },
+    ]);
     const received = [];
     const stop = transport.onEvent((name, payload) => received.push([name, payload]));
     socket.receive({ event: "com.norvik.host.notification.AppExit", payload: "<hostNotification/>" });
     stop();
     socket.receive({ event: "com.norvik.host.notification.AppExit", payload: "<hostNotification/>" });
     assert.deepEqual(received, [["com.norvik.host.notification.AppExit", "<hostNotification/>"]]);
-    assert.throws(() => transport.send("x", 1), (error) => error.code === "usage");
+    assert.throws(
+      () => transport.send("x", 1),
+      (error) => error.code === "usage",
+    );
   });
   test("a dropped event", async () => {
     const { socket, transport } = await connected();
@@ -94,10 +99,13 @@ describe("frames", () => {
     const notify = transport.host({ action: "notify", operation: "NotifyAppExit", arguments: {} });
     const read = transport.host({ action: "read-file", path: "clips/a.xmp" });
     const refused = transport.host({ action: "explode" });
-    assert.deepEqual(socket.sent.map((frame) => frame.host.action), ["notify", "read-file", "explode"]);
+    assert.deepEqual(
+      socket.sent.map((frame) => frame.host.action),
+      ["notify", "read-file", "explode"],
+    );
     socket.receive({ done: { action: "notify" } });
     socket.receive({ done: { action: "read-file", path: "clips/a.xmp", exists: false, text: "" } });
-    socket.receive({ error: "unknown action \"explode\"" });
+    socket.receive({ error: 'unknown action "explode"' });
     assert.deepEqual(await notify, { action: "notify" });
     assert.deepEqual(await read, { action: "read-file", path: "clips/a.xmp", exists: false, text: "" });
     await assert.rejects(refused, (error) => error.code === "host" && /unknown action/.test(error.message));
@@ -137,7 +145,10 @@ test("the end of the connection", async () => {
   assert.deepEqual(reasons, ["another page took over"]);
   await assert.rejects(waiting, (error) => error.code === "closed" && /another page took over/.test(error.message));
   assert.equal(transport.closed, true);
-  assert.throws(() => transport.send("x", "y"), (error) => error.code === "closed");
+  assert.throws(
+    () => transport.send("x", "y"),
+    (error) => error.code === "closed",
+  );
 });
 
 test("a PanelClient over the bridge", async () => {

@@ -2,23 +2,23 @@
 // file, both stopped by their process ids (their whole process groups) whatever
 // happened. AC_BROWSER_ENGINE names the engine (chromium, the default, or firefox);
 // ctest runs every file once in each.
-import fs from 'node:fs';
-import { ENGINES, CHROMIUM, launchBrowser, loadPuppeteer, missingBrowser } from '../../tools/node/browsers.mjs';
-import { startServer, workdir } from '../../tools/node/ac-serve.mjs';
-import { step } from '../../tools/node/processes.mjs';
+import fs from "node:fs";
+import { ENGINES, CHROMIUM, launchBrowser, loadPuppeteer, missingBrowser } from "../../tools/node/browsers.mjs";
+import { startServer, workdir } from "../../tools/node/ac-serve.mjs";
+import { step } from "../../tools/node/processes.mjs";
 
 export { CHROMIUM, startServer, step, workdir };
 
 /** The engine of this run. */
-export const ENGINE = process.env.AC_BROWSER_ENGINE || 'chromium';
+export const ENGINE = process.env.AC_BROWSER_ENGINE || "chromium";
 
 /** What the tests need from outside the build, with a clear word when something is missing. */
 export async function prerequisites() {
   const acHost = process.env.AC_HOST;
-  if (!acHost) throw new Error('AC_HOST is not set: run these tests through ctest, or set it to the built ac-host');
+  if (!acHost) throw new Error("AC_HOST is not set: run these tests through ctest, or set it to the built ac-host");
   if (!fs.existsSync(acHost)) throw new Error(`AC_HOST names no file: ${acHost}`);
   if (!Object.hasOwn(ENGINES, ENGINE)) {
-    throw new Error(`AC_BROWSER_ENGINE is "${ENGINE}": choose one of ${Object.keys(ENGINES).join(', ')}`);
+    throw new Error(`AC_BROWSER_ENGINE is "${ENGINE}": choose one of ${Object.keys(ENGINES).join(", ")}`);
   }
   const missing = missingBrowser(ENGINE);
   if (missing) throw new Error(missing);

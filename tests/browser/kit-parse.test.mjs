@@ -4,20 +4,25 @@
 // of tests/data/tricky-values.json that XML carries, markup, a packet of 100 KB with
 // CR LF line ends and "]]>"). The cases and their expected records are the kit's
 // Node tests' own (panel-kit/test/notification-cases.js).
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { HOSTILE } from '../../panel-kit/test/support.js';
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { HOSTILE } from "../../panel-kit/test/support.js";
 import {
-  MARKUP, initInfoCases, parseCase, plainCases, traceCases, unescapedCases,
-} from '../../panel-kit/test/notification-cases.js';
-import { prerequisites, startServer, startBrowser, workdir, Session, step } from './harness.mjs';
+  MARKUP,
+  initInfoCases,
+  parseCase,
+  plainCases,
+  traceCases,
+  unescapedCases,
+} from "../../panel-kit/test/notification-cases.js";
+import { prerequisites, startServer, startBrowser, workdir, Session, step } from "./harness.mjs";
 
 const session = new Session();
 let page;
 
-const tricky = JSON.parse(fs.readFileSync(path.join(import.meta.dirname, '../data/tricky-values.json'), 'utf8'));
+const tricky = JSON.parse(fs.readFileSync(path.join(import.meta.dirname, "../data/tricky-values.json"), "utf8"));
 
 // A packet past 100 KB: CR LF line ends, "]]>" on every line, references and text
 // beyond ASCII.
@@ -31,18 +36,15 @@ function bigPacket() {
 
 // What XML 1.0 carries exactly; the rest of the table is what the plug-in must
 // replace, which the kit's Node tests cover.
-const VALUES = [...new Set([
-  ...tricky.characters.filter((item) => item.packet && typeof item.text === 'string').map((item) => item.text),
-  ...HOSTILE,
-  bigPacket(),
-])];
-
-const CASES = [
-  ...traceCases(),
-  ...plainCases(VALUES),
-  ...unescapedCases(VALUES, MARKUP),
-  ...initInfoCases(VALUES),
+const VALUES = [
+  ...new Set([
+    ...tricky.characters.filter((item) => item.packet && typeof item.text === "string").map((item) => item.text),
+    ...HOSTILE,
+    bigPacket(),
+  ]),
 ];
+
+const CASES = [...traceCases(), ...plainCases(VALUES), ...unescapedCases(VALUES, MARKUP), ...initInfoCases(VALUES)];
 
 before(async () => {
   const { acHost, puppeteer } = await prerequisites();
@@ -53,7 +55,7 @@ before(async () => {
   const browser = await startBrowser(puppeteer);
   session.add(() => browser.stop());
   page = await browser.browser.newPage();
-  await step('open the panel', 15000, () => page.goto(server.url, { waitUntil: 'load' }));
+  await step("open the panel", 15000, () => page.goto(server.url, { waitUntil: "load" }));
 });
 
 after(() => session.close());
@@ -62,21 +64,27 @@ after(() => session.close());
 // handed over as text; the result comes back as JSON text so that both engines'
 // protocols hand it over alike.
 async function readInPage(item) {
-  return step(`read ${item.name}`, 20000, () => page.evaluate(async (source, item) => {
-    const read = (0, eval)(`(${source})`);
-    const kit = await import('/panel-kit/ac-panel.js');
-    try {
-      return JSON.stringify({ value: read(kit, DOMParser, item) });
-    } catch (error) {
-      return JSON.stringify({ error: `${error.name}: ${error.message}` });
-    }
-  }, parseCase.toString(), item));
+  return step(`read ${item.name}`, 20000, () =>
+    page.evaluate(
+      async (source, item) => {
+        const read = (0, eval)(`(${source})`);
+        const kit = await import("/panel-kit/ac-panel.js");
+        try {
+          return JSON.stringify({ value: read(kit, DOMParser, item) });
+        } catch (error) {
+          return JSON.stringify({ error: `${error.name}: ${error.message}` });
+        }
+      },
+      parseCase.toString(),
+      item,
+    ),
+  );
 }
 
-test('the cases hold the reviewed traces and every value', () => {
-  assert.ok(CASES.filter((item) => item.name.includes('.jsonl: ')).length >= 9);
-  assert.ok(VALUES.some((value) => value.length > 100 * 1024 && value.includes('\r\n') && value.includes(']]>')));
-  assert.ok(VALUES.some((value) => value.includes('\u2028')));
+test("the cases hold the reviewed traces and every value", () => {
+  assert.ok(CASES.filter((item) => item.name.includes(".jsonl: ")).length >= 9);
+  assert.ok(VALUES.some((value) => value.length > 100 * 1024 && value.includes("\r\n") && value.includes("]]>")));
+  assert.ok(VALUES.some((value) => value.includes("\u2028")));
 });
 
 for (const item of CASES) {

@@ -1,8 +1,8 @@
 // A minimal WebSocket client for Node 20, which has none built in: enough to speak
 // to `ac-host serve` from tests and benchmarks, and to send frames that a browser
 // would never send (a length header far over the limit, for one).
-import net from 'node:net';
-import crypto from 'node:crypto';
+import net from "node:net";
+import crypto from "node:crypto";
 
 const OP_CONTINUATION = 0x0;
 const OP_TEXT = 0x1;
@@ -13,7 +13,7 @@ const OP_PONG = 0xa;
 
 /** Builds one masked frame, as a client must send it. */
 export function frame(opcode, payload, { fin = true, declaredLength, mask: givenMask } = {}) {
-  const data = Buffer.isBuffer(payload) ? payload : Buffer.from(payload, 'utf8');
+  const data = Buffer.isBuffer(payload) ? payload : Buffer.from(payload, "utf8");
   const length = declaredLength ?? data.length;
   let header;
   if (length < 126) {
@@ -46,9 +46,9 @@ export class WsClient {
 
   constructor(socket) {
     this.#socket = socket;
-    socket.on('data', (chunk) => this.#receive(chunk));
-    socket.on('close', () => this.#finish(this.closed ?? { code: 1006, reason: 'connection lost' }));
-    socket.on('error', () => {});
+    socket.on("data", (chunk) => this.#receive(chunk));
+    socket.on("close", () => this.#finish(this.closed ?? { code: 1006, reason: "connection lost" }));
+    socket.on("error", () => {});
   }
 
   /** Sends one text message. */
@@ -97,7 +97,7 @@ export class WsClient {
     if (this.#socket.destroyed) return Promise.resolve(this.closed);
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`still open after ${timeoutMs} ms`)), timeoutMs);
-      this.#socket.once('close', () => {
+      this.#socket.once("close", () => {
         clearTimeout(timer);
         resolve(this.closed);
       });
@@ -179,7 +179,7 @@ export class WsClient {
         return;
       case OP_CLOSE: {
         const code = payload.length >= 2 ? payload.readUInt16BE(0) : 1005;
-        this.closed = { code, reason: payload.subarray(2).toString('utf8') };
+        this.closed = { code, reason: payload.subarray(2).toString("utf8") };
         if (!this.#socket.destroyed) this.#socket.end(frame(OP_CLOSE, payload.subarray(0, 2)));
         return;
       }
@@ -189,19 +189,19 @@ export class WsClient {
     if (!fin) return;
     const whole = Buffer.concat(this.#fragments);
     this.#fragments = [];
-    this.#deliver(this.#fragmentOpcode === OP_TEXT ? whole.toString('utf8') : whole.toString('latin1'));
+    this.#deliver(this.#fragmentOpcode === OP_TEXT ? whole.toString("utf8") : whole.toString("latin1"));
   }
 }
 
 /** Opens a WebSocket to ws://127.0.0.1:PORT/PATH. */
 export function connect(url, { timeoutMs = 5000 } = {}) {
   const target = new URL(url);
-  if (target.protocol !== 'ws:') throw new Error(`only ws: URLs: ${url}`);
+  if (target.protocol !== "ws:") throw new Error(`only ws: URLs: ${url}`);
   return new Promise((resolve, reject) => {
     const socket = net.connect({ host: target.hostname, port: Number(target.port) });
     socket.setNoDelay(true);
-    const key = crypto.randomBytes(16).toString('base64');
-    const expected = crypto.createHash('sha1').update(`${key}258EAFA5-E914-47DA-95CA-C5AB0DC85B11`).digest('base64');
+    const key = crypto.randomBytes(16).toString("base64");
+    const expected = crypto.createHash("sha1").update(`${key}258EAFA5-E914-47DA-95CA-C5AB0DC85B11`).digest("base64");
     let head = Buffer.alloc(0);
     const timer = setTimeout(() => {
       socket.destroy();
@@ -212,8 +212,8 @@ export function connect(url, { timeoutMs = 5000 } = {}) {
       socket.destroy();
       reject(error);
     };
-    socket.once('error', fail);
-    socket.on('connect', () => {
+    socket.once("error", fail);
+    socket.on("connect", () => {
       socket.write(
         `GET ${target.pathname}${target.search} HTTP/1.1\r\nHost: ${target.host}\r\nUpgrade: websocket\r\n` +
           `Connection: Upgrade\r\nSec-WebSocket-Key: ${key}\r\nSec-WebSocket-Version: 13\r\n\r\n`,
@@ -221,14 +221,14 @@ export function connect(url, { timeoutMs = 5000 } = {}) {
     });
     const onData = (chunk) => {
       head = Buffer.concat([head, chunk]);
-      const end = head.indexOf('\r\n\r\n');
+      const end = head.indexOf("\r\n\r\n");
       if (end < 0) return;
-      socket.off('data', onData);
-      socket.off('error', fail);
+      socket.off("data", onData);
+      socket.off("error", fail);
       clearTimeout(timer);
-      const lines = head.subarray(0, end).toString('latin1').split('\r\n');
+      const lines = head.subarray(0, end).toString("latin1").split("\r\n");
       const accept = lines.find((line) => /^sec-websocket-accept:/i.test(line));
-      if (!/^HTTP\/1\.1 101/.test(lines[0]) || !accept || accept.split(':')[1].trim() !== expected) {
+      if (!/^HTTP\/1\.1 101/.test(lines[0]) || !accept || accept.split(":")[1].trim() !== expected) {
         socket.destroy();
         reject(new Error(`WebSocket handshake refused: ${lines[0]}`));
         return;
@@ -236,8 +236,8 @@ export function connect(url, { timeoutMs = 5000 } = {}) {
       const client = new WsClient(socket);
       const rest = head.subarray(end + 4);
       resolve(client);
-      if (rest.length) socket.emit('data', rest);
+      if (rest.length) socket.emit("data", rest);
     };
-    socket.on('data', onData);
+    socket.on("data", onData);
   });
 }

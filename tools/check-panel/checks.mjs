@@ -5,7 +5,7 @@
 // Page errors, unhandled rejections and console errors that appear while a check
 // runs fail that check (run.mjs adds them), so a panel that throws on one exchange
 // fails the check of that exchange.
-import { EVENT_PREFIX } from '../../panel-kit/ac-panel.js';
+import { EVENT_PREFIX } from "../../panel-kit/ac-panel.js";
 
 export const LIMITS = Object.freeze({
   startupMs: 10000, // from the page's load to RegisterBrowserStatus
@@ -21,8 +21,9 @@ export const LIMITS = Object.freeze({
   burstLagMs: 3000,
 });
 
-const REQUEST = (name) => (name === 'requestInitInfo' ? EVENT_PREFIX.initInfo : EVENT_PREFIX.request + name);
-const ANSWER = (name) => (name === 'requestInitInfoStatus' ? EVENT_PREFIX.initInfoStatus : EVENT_PREFIX.notification + name);
+const REQUEST = (name) => (name === "requestInitInfo" ? EVENT_PREFIX.initInfo : EVENT_PREFIX.request + name);
+const ANSWER = (name) =>
+  name === "requestInitInfoStatus" ? EVENT_PREFIX.initInfoStatus : EVENT_PREFIX.notification + name;
 
 function guid() {
   return crypto.randomUUID().toUpperCase();
@@ -38,48 +39,59 @@ async function loadsClean(panel) {
     ...foreign.map((url) => `a request to another origin: ${url}`),
   ];
   if (foreign.length === 0 && problems.length === 0) {
-    return { status: 'pass', did: 'opened the panel and waited for the page to settle', saw: saw[0] };
+    return { status: "pass", did: "opened the panel and waited for the page to settle", saw: saw[0] };
   }
   return {
-    status: 'fail',
-    did: 'opened the panel and waited for the page to settle',
-    saw: saw.slice(1).join('; '),
-    why: foreign.length ? 'the panel loads from another origin, which the host does not serve' : 'the page reported errors while it loaded',
+    status: "fail",
+    did: "opened the panel and waited for the page to settle",
+    saw: saw.slice(1).join("; "),
+    why: foreign.length
+      ? "the panel loads from another origin, which the host does not serve"
+      : "the page reported errors while it loaded",
     fix: [
-      foreign.length && 'ship every file (images, fonts, scripts, styles) inside the panel folder and refer to it by a relative path',
+      foreign.length &&
+        "ship every file (images, fonts, scripts, styles) inside the panel folder and refer to it by a relative path",
       problems.some((problem) => /\/favicon\.ico$/.test(problem.text)) &&
         'the browser asks for /favicon.ico by itself: put one in the panel folder, or name an icon with <link rel="icon">',
-      problems.length && 'open the panel in a browser with its console open and mend what it reports',
-    ].filter(Boolean).join('; '),
+      problems.length && "open the panel in a browser with its console open and mend what it reports",
+    ]
+      .filter(Boolean)
+      .join("; "),
   };
 }
 
 async function startsAndRegisters(panel) {
   const did = `waited up to ${LIMITS.startupMs} ms from the page's load for requestInitInfo, RegisterBrowser and their answers`;
   const steps = [
-    ['out', REQUEST('requestInitInfo')],
-    ['in', ANSWER('requestInitInfoStatus')],
-    ['out', REQUEST('RegisterBrowser')],
-    ['in', ANSWER('RegisterBrowserStatus')],
+    ["out", REQUEST("requestInitInfo")],
+    ["in", ANSWER("requestInitInfoStatus")],
+    ["out", REQUEST("RegisterBrowser")],
+    ["in", ANSWER("RegisterBrowserStatus")],
   ];
   const seen = [];
   for (const [direction, event] of steps) {
-    const frame = await panel.waitFrame((f) => f.direction === direction && f.event === event, panel.navigatedAt + LIMITS.startupMs);
+    const frame = await panel.waitFrame(
+      (f) => f.direction === direction && f.event === event,
+      panel.navigatedAt + LIMITS.startupMs,
+    );
     if (!frame) {
       return {
-        status: 'fail',
+        status: "fail",
         did,
-        saw: seen.length ? seen.join(', ') : 'no start-up exchange at all',
-        why: `no ${direction === 'out' ? 'request' : 'answer'} ${event} in time`,
-        fix: direction === 'out'
-          ? 'send requestInitInfo as soon as the page loads, then RegisterBrowser (PanelClient.start and register)'
-          : 'the host answers these at once: check that the request went out on the bridge (ws://HOST/ws) as a {"event","payload"} frame',
+        saw: seen.length ? seen.join(", ") : "no start-up exchange at all",
+        why: `no ${direction === "out" ? "request" : "answer"} ${event} in time`,
+        fix:
+          direction === "out"
+            ? "send requestInitInfo as soon as the page loads, then RegisterBrowser (PanelClient.start and register)"
+            : 'the host answers these at once: check that the request went out on the bridge (ws://HOST/ws) as a {"event","payload"} frame',
       };
     }
     // Frame times are the page's, from the start of its navigation.
-    seen.push(`${direction === 'out' ? 'sent' : 'got'} ${event.slice(event.lastIndexOf('.') + 1)} at ${Math.round(frame.at)} ms`);
+    seen.push(
+      `${direction === "out" ? "sent" : "got"} ${event.slice(event.lastIndexOf(".") + 1)} at ${Math.round(frame.at)} ms`,
+    );
   }
-  return { status: 'pass', did, saw: seen.join(', ') };
+  return { status: "pass", did, saw: seen.join(", ") };
 }
 
 async function answersExit(panel) {
@@ -87,43 +99,68 @@ async function answersExit(panel) {
   const decisions = [];
   for (let round = 0; round < 2; ++round) {
     const ids = { taskID: guid(), msgID: guid() };
-    const done = await panel.host({ action: 'notify', operation: 'NotifyAppExit', arguments: ids });
-    if (done.error) return { status: 'fail', did, saw: `the host refused AppExit: ${done.error}`, why: 'the panel lost its bridge', fix: 'keep the connection open' };
-    const answer = await panel.waitFrame((f) => f.direction === 'out' && f.event === REQUEST('ExitApp') &&
-      f.payload.includes(ids.taskID) && f.payload.includes(ids.msgID), Date.now() + LIMITS.exitAnswerMs);
-    if (!answer) {
-      const other = panel.frames().some((f) => f.direction === 'out' && f.event === REQUEST('ExitApp'));
+    const done = await panel.host({ action: "notify", operation: "NotifyAppExit", arguments: ids });
+    if (done.error)
       return {
-        status: 'fail',
+        status: "fail",
         did,
-        saw: decisions.length ? `${decisions.join(', ')}; then no answer` : 'no ExitApp for the AppExit',
-        why: other ? 'an ExitApp went out without the AppExit\'s taskID and msgID' : 'the panel does not answer AppExit; the application waits for it',
-        fix: 'answer every AppExit with ExitApp carrying its taskID and msgID (PanelClient.onAppExit), within a few seconds even when nobody decides',
+        saw: `the host refused AppExit: ${done.error}`,
+        why: "the panel lost its bridge",
+        fix: "keep the connection open",
+      };
+    const answer = await panel.waitFrame(
+      (f) =>
+        f.direction === "out" &&
+        f.event === REQUEST("ExitApp") &&
+        f.payload.includes(ids.taskID) &&
+        f.payload.includes(ids.msgID),
+      Date.now() + LIMITS.exitAnswerMs,
+    );
+    if (!answer) {
+      const other = panel.frames().some((f) => f.direction === "out" && f.event === REQUEST("ExitApp"));
+      return {
+        status: "fail",
+        did,
+        saw: decisions.length ? `${decisions.join(", ")}; then no answer` : "no ExitApp for the AppExit",
+        why: other
+          ? "an ExitApp went out without the AppExit's taskID and msgID"
+          : "the panel does not answer AppExit; the application waits for it",
+        fix: "answer every AppExit with ExitApp carrying its taskID and msgID (PanelClient.onAppExit), within a few seconds even when nobody decides",
       };
     }
-    const asked = panel.frames().find((f) => f.direction === 'in' && f.event === ANSWER('AppExit') && f.payload.includes(ids.msgID));
+    const asked = panel
+      .frames()
+      .find((f) => f.direction === "in" && f.event === ANSWER("AppExit") && f.payload.includes(ids.msgID));
     const allow = /<allowExit>\s*true\s*<\/allowExit>/.test(answer.payload);
-    decisions.push(`${allow ? 'allowed' : 'vetoed'}${asked ? ` in ${Math.round(answer.at - asked.at)} ms` : ''}`);
+    decisions.push(`${allow ? "allowed" : "vetoed"}${asked ? ` in ${Math.round(answer.at - asked.at)} ms` : ""}`);
   }
-  return { status: 'pass', did, saw: decisions.join(', ') };
+  return { status: "pass", did, saw: decisions.join(", ") };
 }
 
 async function survivesDrop(panel) {
   const did = `closed the panel's bridge connection and waited ${LIMITS.reconnectMs} ms for a new one`;
   const before = await panel.socketCount();
   await panel.dropBridge();
-  const reconnected = await panel.waitUntil(async () => (await panel.openSockets()) > 0 && (await panel.socketCount()) > before,
-    Date.now() + LIMITS.reconnectMs);
+  const reconnected = await panel.waitUntil(
+    async () => (await panel.openSockets()) > 0 && (await panel.socketCount()) > before,
+    Date.now() + LIMITS.reconnectMs,
+  );
   if (reconnected) {
-    const registered = await panel.waitFrame((f) => f.direction === 'out' && f.event === REQUEST('RegisterBrowser') && f.socket > before,
-      Date.now() + LIMITS.startupMs);
-    return { status: 'info', did, saw: `the panel reconnected${registered ? ' and registered again' : ', but did not register again'}` };
+    const registered = await panel.waitFrame(
+      (f) => f.direction === "out" && f.event === REQUEST("RegisterBrowser") && f.socket > before,
+      Date.now() + LIMITS.startupMs,
+    );
+    return {
+      status: "info",
+      did,
+      saw: `the panel reconnected${registered ? " and registered again" : ", but did not register again"}`,
+    };
   }
   return {
-    status: 'info',
+    status: "info",
     did,
-    saw: 'the panel did not reconnect',
-    fix: 'show the person that the panel is disconnected (and offer to reconnect), or reconnect by itself',
+    saw: "the panel did not reconnect",
+    fix: "show the person that the panel is disconnected (and offer to reconnect), or reconnect by itself",
   };
 }
 
@@ -132,76 +169,105 @@ async function survivesDrop(panel) {
 // the kinds that reach the page are reported. NotifyAppExit has its own check: it
 // asks the panel for an answer.
 async function takesEveryKind(panel) {
-  const operations = panel.protocol.operations.filter((o) => o.panelEvents.length > 0 && !o.panelEvents.includes('AppExit'));
-  const did = `had the host call each of ${operations.length} notifier operations that send to the panel, once, and ` +
-    'waited for the page to take what they sent';
+  const operations = panel.protocol.operations.filter(
+    (o) => o.panelEvents.length > 0 && !o.panelEvents.includes("AppExit"),
+  );
+  const did =
+    `had the host call each of ${operations.length} notifier operations that send to the panel, once, and ` +
+    "waited for the page to take what they sent";
   const reached = new Set();
   const silent = [];
   const troubled = [];
   for (const operation of operations) {
-    const ids = Object.fromEntries(['taskID', 'msgID'].filter((name) => operation.arguments.includes(name)).map((name) => [name, guid()]));
+    const ids = Object.fromEntries(
+      ["taskID", "msgID"].filter((name) => operation.arguments.includes(name)).map((name) => [name, guid()]),
+    );
     const events = new Set(operation.panelEvents.map(ANSWER));
     const mark = panel.problemCount();
     const before = panel.frames().length;
-    const done = await panel.host({ action: 'notify', operation: operation.name, arguments: ids });
-    const arrived = done.error ? null : await panel.waitFrame((f, index) => index >= before && f.direction === 'in' && events.has(f.event),
-      Date.now() + 2000);
+    const done = await panel.host({ action: "notify", operation: operation.name, arguments: ids });
+    const arrived = done.error
+      ? null
+      : await panel.waitFrame(
+          (f, index) => index >= before && f.direction === "in" && events.has(f.event),
+          Date.now() + 2000,
+        );
     if (arrived) reached.add(arrived.event.slice(EVENT_PREFIX.notification.length));
-    else silent.push(`${operation.name}${done.error ? ` (${done.error})` : ''}`);
+    else silent.push(`${operation.name}${done.error ? ` (${done.error})` : ""}`);
     // What the notification sets off in the page is given a moment before the next one.
     await panel.settleBriefly();
     const problems = panel.problemsSince(mark);
-    if (problems.length) troubled.push(`${operation.name}: ${problems.map((problem) => `${problem.kind}: ${problem.text}`).join('; ')}`);
+    if (problems.length)
+      troubled.push(`${operation.name}: ${problems.map((problem) => `${problem.kind}: ${problem.text}`).join("; ")}`);
   }
-  const saw = [`${reached.size} kinds reached the page (${[...reached].join(', ')})`,
-    silent.length && `with default values nothing went out for ${silent.join(', ')}`, ...troubled].filter(Boolean).join('; ');
-  if (troubled.length === 0) return { status: 'pass', did, saw };
+  const saw = [
+    `${reached.size} kinds reached the page (${[...reached].join(", ")})`,
+    silent.length && `with default values nothing went out for ${silent.join(", ")}`,
+    ...troubled,
+  ]
+    .filter(Boolean)
+    .join("; ");
+  if (troubled.length === 0) return { status: "pass", did, saw };
   return {
-    status: 'fail',
+    status: "fail",
     did,
     saw,
-    why: 'the page failed on a notification kind',
-    fix: 'handle every notification kind, or ignore the ones the panel does not use, without throwing (PanelClient.on)',
+    why: "the page failed on a notification kind",
+    fix: "handle every notification kind, or ignore the ones the panel does not use, without throwing (PanelClient.on)",
   };
 }
 
 // A notification the host sends on its own, which asks the panel for nothing back:
 // the page must only take it.
-const BURST_OPERATION = 'NotifyIngestStarted';
+const BURST_OPERATION = "NotifyIngestStarted";
 
 async function survivesBurst(panel) {
   const did = `had the host send ${LIMITS.burst} notifications (${BURST_OPERATION}) at once and watched the page's event loop`;
-  const before = panel.frames().filter((f) => f.direction === 'in' && f.event).length;
+  const before = panel.frames().filter((f) => f.direction === "in" && f.event).length;
   const started = Date.now();
-  const answered = await panel.burst({ action: 'notify', operation: BURST_OPERATION, arguments: { taskID: guid() } }, LIMITS.burst,
-    started + LIMITS.burstMs);
+  const answered = await panel.burst(
+    { action: "notify", operation: BURST_OPERATION, arguments: { taskID: guid() } },
+    LIMITS.burst,
+    started + LIMITS.burstMs,
+  );
   const refused = answered === null ? LIMITS.burst : answered.refused;
   const arrived = await panel.waitUntil(async () => {
     await panel.pull();
-    const count = panel.frames().filter((f) => f.direction === 'in' && f.event).length - before;
+    const count = panel.frames().filter((f) => f.direction === "in" && f.event).length - before;
     return count >= LIMITS.burst ? count : 0;
   }, started + LIMITS.burstMs);
   const lag = await panel.peekLag();
-  const saw = `${arrived || 'not all'} notifications reached the page in ${Date.now() - started} ms; ` +
-    `the longest stall of its event loop was ${lag === null ? 'unknown (the page did not answer)' : `${Math.round(lag)} ms`}`;
+  const saw =
+    `${arrived || "not all"} notifications reached the page in ${Date.now() - started} ms; ` +
+    `the longest stall of its event loop was ${lag === null ? "unknown (the page did not answer)" : `${Math.round(lag)} ms`}`;
   if (refused || !arrived) {
     return {
-      status: 'fail', did, saw: refused ? `${saw}; ${answered ? `the host refused ${refused}` : 'the host had not answered them all in time'}` : saw,
-      why: 'the page lost its bridge or stopped reading during the burst',
-      fix: 'keep a notification handler short; the host does not wait for the page between notifications',
+      status: "fail",
+      did,
+      saw: refused
+        ? `${saw}; ${answered ? `the host refused ${refused}` : "the host had not answered them all in time"}`
+        : saw,
+      why: "the page lost its bridge or stopped reading during the burst",
+      fix: "keep a notification handler short; the host does not wait for the page between notifications",
     };
   }
   // The stall itself is judged after the check, as for every check (run.mjs).
-  return { status: 'pass', did, saw };
+  return { status: "pass", did, saw };
 }
 
 /** The checks, each with the lowest strictness that runs it and, where it differs, its bound on stalls. */
 export const CHECKS = [
-  { id: 'loads-clean', title: 'loads with no error and nothing from another origin', level: 1, run: loadsClean },
-  { id: 'starts-and-registers', title: 'start-up and RegisterBrowser in time', level: 1, run: startsAndRegisters },
-  { id: 'answers-exit', title: 'AppExit answered with ExitApp in time', level: 2, run: answersExit },
-  { id: 'every-kind', title: 'every notification kind taken without an error', level: 3, run: takesEveryKind },
-  { id: 'burst', title: `a burst of ${LIMITS.burst} notifications`, level: 5, run: survivesBurst, lagMs: LIMITS.burstLagMs },
+  { id: "loads-clean", title: "loads with no error and nothing from another origin", level: 1, run: loadsClean },
+  { id: "starts-and-registers", title: "start-up and RegisterBrowser in time", level: 1, run: startsAndRegisters },
+  { id: "answers-exit", title: "AppExit answered with ExitApp in time", level: 2, run: answersExit },
+  { id: "every-kind", title: "every notification kind taken without an error", level: 3, run: takesEveryKind },
+  {
+    id: "burst",
+    title: `a burst of ${LIMITS.burst} notifications`,
+    level: 5,
+    run: survivesBurst,
+    lagMs: LIMITS.burstLagMs,
+  },
   // Last: it leaves the panel without its first connection.
-  { id: 'bridge-dropped', title: 'the bridge dropped and back', level: 4, run: survivesDrop },
+  { id: "bridge-dropped", title: "the bridge dropped and back", level: 4, run: survivesDrop },
 ];

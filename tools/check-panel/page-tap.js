@@ -37,7 +37,8 @@ export function installPageTap() {
         } catch {
           return;
         }
-        if (frame === null || typeof frame !== "object" || !("done" in frame || typeof frame.error === "string")) return;
+        if (frame === null || typeof frame !== "object" || !("done" in frame || typeof frame.error === "string"))
+          return;
         const owner = this.hostOwners.shift();
         if (owner !== "checker") return;
         event.stopImmediatePropagation();
@@ -46,7 +47,12 @@ export function installPageTap() {
     }
 
     send(data) {
-      tap.frames.push({ direction: "out", socket: tap.sockets.indexOf(this) + 1, at: performance.now(), data: String(data) });
+      tap.frames.push({
+        direction: "out",
+        socket: tap.sockets.indexOf(this) + 1,
+        at: performance.now(),
+        data: String(data),
+      });
       try {
         if (typeof data === "string" && "host" in JSON.parse(data)) this.hostOwners.push("page");
       } catch {

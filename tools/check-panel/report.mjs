@@ -14,8 +14,8 @@ export function textReport(run) {
     if (result.fix) lines.push(`     fix: ${result.fix}`);
   }
   const count = (status) => run.results.filter((result) => result.status === status).length;
-  lines.push(`${count('pass')} passed, ${count('fail')} failed, ${count('info')} reported`);
-  return `${lines.join('\n')}\n`;
+  lines.push(`${count("pass")} passed, ${count("fail")} failed, ${count("info")} reported`);
+  return `${lines.join("\n")}\n`;
 }
 
 /** The run as one JSON document. */
@@ -26,15 +26,15 @@ export function jsonReport(run) {
 const escapeXml = (text) =>
   String(text)
     // Characters XML 1.0 cannot carry, as U+FFFD: a report must always be readable.
-    .replace(/[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu, '\uFFFD')
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;');
+    .replace(/[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu, "\uFFFD")
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;");
 
 /** The run as a JUnit test suite: a failed check is a failure, a reported one passes with its output. */
 export function junitReport(run) {
-  const failures = run.results.filter((result) => result.status === 'fail').length;
+  const failures = run.results.filter((result) => result.status === "fail").length;
   const seconds = (ms) => (ms / 1000).toFixed(3);
   const total = run.results.reduce((sum, result) => sum + result.ms, 0);
   const out = [
@@ -43,15 +43,20 @@ export function junitReport(run) {
       `errors="0" time="${seconds(total)}">`,
   ];
   for (const result of run.results) {
-    out.push(`  <testcase classname="${escapeXml(`check-panel.${run.engine}`)}" name="${escapeXml(result.title)}" ` +
-      `time="${seconds(result.ms)}">`);
-    if (result.status === 'fail') {
-      out.push(`    <failure message="${escapeXml(result.why ?? result.saw)}">${escapeXml(
-        `did: ${result.did}\nsaw: ${result.saw}\nfix: ${result.fix ?? ''}`)}</failure>`);
+    out.push(
+      `  <testcase classname="${escapeXml(`check-panel.${run.engine}`)}" name="${escapeXml(result.title)}" ` +
+        `time="${seconds(result.ms)}">`,
+    );
+    if (result.status === "fail") {
+      out.push(
+        `    <failure message="${escapeXml(result.why ?? result.saw)}">${escapeXml(
+          `did: ${result.did}\nsaw: ${result.saw}\nfix: ${result.fix ?? ""}`,
+        )}</failure>`,
+      );
     }
     out.push(`    <system-out>${escapeXml(`did: ${result.did}\nsaw: ${result.saw}`)}</system-out>`);
-    out.push('  </testcase>');
+    out.push("  </testcase>");
   }
-  out.push('</testsuite>', '');
-  return out.join('\n');
+  out.push("</testsuite>", "");
+  return out.join("\n");
 }

@@ -1,13 +1,13 @@
 // One run of the panel checker: `ac-host serve` on the panel folder, a headless
 // browser of the chosen engine with the page tap installed, the checks of the
 // strictness in order, and every process stopped by its id at the end.
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import { startServer, workdir } from '../node/ac-serve.mjs';
-import { launchBrowser } from '../node/browsers.mjs';
-import { step } from '../node/processes.mjs';
-import { CHECKS, LIMITS } from './checks.mjs';
-import { installPageTap } from './page-tap.js';
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import { startServer, workdir } from "../node/ac-serve.mjs";
+import { launchBrowser } from "../node/browsers.mjs";
+import { step } from "../node/processes.mjs";
+import { CHECKS, LIMITS } from "./checks.mjs";
+import { installPageTap } from "./page-tap.js";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -23,22 +23,23 @@ export class PanelUnderCheck {
     this.protocol = protocol;
     this.origin = new URL(server.url).origin;
     this.url = server.url;
-    page.on('pageerror', (error) => this.#problems.push({ kind: 'page error', text: error.message ?? String(error) }));
-    page.on('error', (error) => this.#problems.push({ kind: 'page crashed', text: error.message ?? String(error) }));
-    page.on('console', (message) => {
-      if (message.type() === 'error') this.#problems.push({ kind: 'console error', text: message.text() });
+    page.on("pageerror", (error) => this.#problems.push({ kind: "page error", text: error.message ?? String(error) }));
+    page.on("error", (error) => this.#problems.push({ kind: "page crashed", text: error.message ?? String(error) }));
+    page.on("console", (message) => {
+      if (message.type() === "error") this.#problems.push({ kind: "console error", text: message.text() });
     });
-    page.on('request', (request) => this.#requests.push(request.url()));
+    page.on("request", (request) => this.#requests.push(request.url()));
     // The console says only that a load failed; this names what.
-    page.on('response', (response) => {
-      if (response.status() >= 400) this.#problems.push({ kind: 'failed load', text: `HTTP ${response.status()} for ${response.url()}` });
+    page.on("response", (response) => {
+      if (response.status() >= 400)
+        this.#problems.push({ kind: "failed load", text: `HTTP ${response.status()} for ${response.url()}` });
     });
   }
 
   async open() {
     await this.#page.evaluateOnNewDocument(installPageTap);
     this.navigatedAt = Date.now();
-    await step('open the panel', 20000, () => this.#page.goto(this.url, { waitUntil: 'load' }));
+    await step("open the panel", 20000, () => this.#page.goto(this.url, { waitUntil: "load" }));
   }
 
   /** Gives the page a moment to finish what its load started. */
@@ -55,10 +56,12 @@ export class PanelUnderCheck {
 
   /** Copies what the page tap gathered since the last call. */
   async pull() {
-    const { frames, rejections } = await step('read the page tap', 10000, () => this.#page.evaluate(() => {
-      const tap = window.__acPanelCheck;
-      return { frames: tap.frames.splice(0), rejections: tap.rejections.splice(0) };
-    }));
+    const { frames, rejections } = await step("read the page tap", 10000, () =>
+      this.#page.evaluate(() => {
+        const tap = window.__acPanelCheck;
+        return { frames: tap.frames.splice(0), rejections: tap.rejections.splice(0) };
+      }),
+    );
     for (const frame of frames) {
       let parsed = {};
       try {
@@ -66,9 +69,13 @@ export class PanelUnderCheck {
       } catch {
         // kept as it came; a check that needs the event finds none
       }
-      this.#frames.push({ ...frame, event: typeof parsed.event === 'string' ? parsed.event : '', payload: String(parsed.payload ?? '') });
+      this.#frames.push({
+        ...frame,
+        event: typeof parsed.event === "string" ? parsed.event : "",
+        payload: String(parsed.payload ?? ""),
+      });
     }
-    for (const text of rejections) this.#problems.push({ kind: 'unhandled rejection', text });
+    for (const text of rejections) this.#problems.push({ kind: "unhandled rejection", text });
   }
 
   frames() {
@@ -110,7 +117,9 @@ export class PanelUnderCheck {
 
   /** Plays a host action over the panel's connection; the bridge's answer ({done} or {error}). */
   host(action) {
-    return step(`host action ${action.action}`, 10000, () => this.#page.evaluate((a) => window.__acPanelCheck.host(a), action));
+    return step(`host action ${action.action}`, 10000, () =>
+      this.#page.evaluate((a) => window.__acPanelCheck.host(a), action),
+    );
   }
 
   /**
@@ -120,14 +129,18 @@ export class PanelUnderCheck {
   async burst(action, count, deadline) {
     await this.#page.evaluate((a, n) => window.__acPanelCheck.startBurst(a, n), action, count);
     return this.waitUntil(async () => {
-      const refused = await step('read the burst', 10000, () => this.#page.evaluate(() => window.__acPanelCheck.burstRefused));
+      const refused = await step("read the burst", 10000, () =>
+        this.#page.evaluate(() => window.__acPanelCheck.burstRefused),
+      );
       return refused === null ? null : { refused };
     }, deadline);
   }
 
   /** The longest stall of the page's event loop in the current window, without starting a new one. */
   peekLag() {
-    return step('the page answers', LIMITS.lagMs + 5000, () => this.#page.evaluate(() => window.__acPanelCheck.lag.max)).catch(() => null);
+    return step("the page answers", LIMITS.lagMs + 5000, () =>
+      this.#page.evaluate(() => window.__acPanelCheck.lag.max),
+    ).catch(() => null);
   }
 
   dropBridge() {
@@ -139,13 +152,17 @@ export class PanelUnderCheck {
   }
 
   openSockets() {
-    return this.#page.evaluate(() => window.__acPanelCheck.sockets.filter((s) => s.readyState === WebSocket.OPEN).length);
+    return this.#page.evaluate(
+      () => window.__acPanelCheck.sockets.filter((s) => s.readyState === WebSocket.OPEN).length,
+    );
   }
 
   /** The longest stall of the page's event loop since the last call; null when the page does not answer. */
   async lag() {
     try {
-      return await step('the page answers', LIMITS.lagMs + 5000, () => this.#page.evaluate(() => window.__acPanelCheck.takeLag()));
+      return await step("the page answers", LIMITS.lagMs + 5000, () =>
+        this.#page.evaluate(() => window.__acPanelCheck.takeLag()),
+      );
     } catch {
       return null;
     }
@@ -161,27 +178,38 @@ async function runCheck(check, panel) {
     result = await check.run(panel);
   } catch (error) {
     result = {
-      status: 'fail',
+      status: "fail",
       did: check.title,
       saw: `the check could not finish: ${error.message}`,
-      why: 'the page stopped answering the checker',
-      fix: 'keep the page responsive: move long work off the event loop (split it, or use a worker)',
+      why: "the page stopped answering the checker",
+      fix: "keep the page responsive: move long work off the event loop (split it, or use a worker)",
     };
   }
   await panel.pull().catch(() => {});
   const lag = await panel.lag();
   const lagMs = check.lagMs ?? LIMITS.lagMs;
-  const problems = panel.problemsSince(mark).filter((problem) => check.id !== 'loads-clean' || problem.kind === 'page crashed');
-  if (result.status !== 'fail' && (problems.length || lag === null || lag > lagMs)) {
-    const stalled = lag === null ? 'the page did not answer' : lag > lagMs ? `the page's event loop stalled ${Math.round(lag)} ms` : '';
+  const problems = panel
+    .problemsSince(mark)
+    .filter((problem) => check.id !== "loads-clean" || problem.kind === "page crashed");
+  if (result.status !== "fail" && (problems.length || lag === null || lag > lagMs)) {
+    const stalled =
+      lag === null
+        ? "the page did not answer"
+        : lag > lagMs
+          ? `the page's event loop stalled ${Math.round(lag)} ms`
+          : "";
     result = {
       ...result,
-      status: 'fail',
-      saw: [result.saw, ...problems.map((problem) => `${problem.kind}: ${problem.text}`), stalled].filter(Boolean).join('; '),
-      why: problems.length ? 'the page reported errors during the check' : `the page was unresponsive for over ${lagMs} ms`,
+      status: "fail",
+      saw: [result.saw, ...problems.map((problem) => `${problem.kind}: ${problem.text}`), stalled]
+        .filter(Boolean)
+        .join("; "),
+      why: problems.length
+        ? "the page reported errors during the check"
+        : `the page was unresponsive for over ${lagMs} ms`,
       fix: problems.length
-        ? 'catch and report errors in the panel\'s handlers; an exception there loses what the host sent'
-        : 'move long work off the event loop (split it, or use a worker); the host keeps sending while the page is stuck',
+        ? "catch and report errors in the panel's handlers; an exception there loses what the host sent"
+        : "move long work off the event loop (split it, or use a worker); the host keeps sending while the page is stuck",
     };
   }
   return { id: check.id, title: check.title, level: check.level, ...result, ms: Date.now() - started };
@@ -197,10 +225,12 @@ export async function checkPanel({ panelDir, engine, strictness, acHost, puppete
   try {
     // The notification kinds and notifier operations come from the protocol's one
     // description, never from a list of the checker's own.
-    const protocol = JSON.parse(execFileSync(acHost, ['describe'], { encoding: 'utf8', timeout: 30000, maxBuffer: 64 * 1024 * 1024 }));
+    const protocol = JSON.parse(
+      execFileSync(acHost, ["describe"], { encoding: "utf8", timeout: 30000, maxBuffer: 64 * 1024 * 1024 }),
+    );
     const dir = workdir();
     stops.push(() => fs.rmSync(dir, { recursive: true, force: true }));
-    const server = await startServer(acHost, { workdir: dir, args: ['--panel', panelDir], maxSeconds: 300 });
+    const server = await startServer(acHost, { workdir: dir, args: ["--panel", panelDir], maxSeconds: 300 });
     stops.push(() => server.stop());
     const browser = await launchBrowser(puppeteer, engine);
     stops.push(() => browser.stop());

@@ -3,26 +3,26 @@
 // Each launch gets a fresh profile in a temporary folder and is kept off every
 // network but the loopback; `stop()` closes it, kills what is left of its process
 // group and removes the profile.
-import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
-import path from 'node:path';
-import { killGroup, step } from './processes.mjs';
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { killGroup, step } from "./processes.mjs";
 
-export const CHROMIUM = process.env.AC_CHROMIUM || '/usr/bin/chromium';
-export const FIREFOX = process.env.AC_FIREFOX || '/usr/bin/firefox-esr';
+export const CHROMIUM = process.env.AC_CHROMIUM || "/usr/bin/chromium";
+export const FIREFOX = process.env.AC_FIREFOX || "/usr/bin/firefox-esr";
 
 // Names resolve to nothing but the loopback, and the browser's own background
 // traffic is off.
 export const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE localhost , EXCLUDE 127.0.0.1',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-  '--disable-gpu',
-  '--disable-quic',
+  "--no-sandbox",
+  "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE localhost , EXCLUDE 127.0.0.1",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+  "--disable-gpu",
+  "--disable-quic",
 ];
 
 // Firefox has no resolver rule: every request that is not for the loopback goes to
@@ -32,85 +32,85 @@ export const CHROMIUM_ARGS = [
 export function firefoxPreferences(closedPort) {
   const nowhere = `http://127.0.0.1:${closedPort}/`;
   return {
-    'network.proxy.type': 1,
-    'network.proxy.share_proxy_settings': true,
-    'network.proxy.http': '127.0.0.1',
-    'network.proxy.http_port': closedPort,
-    'network.proxy.ssl': '127.0.0.1',
-    'network.proxy.ssl_port': closedPort,
-    'network.proxy.socks': '127.0.0.1',
-    'network.proxy.socks_port': closedPort,
-    'network.proxy.socks_remote_dns': true,
+    "network.proxy.type": 1,
+    "network.proxy.share_proxy_settings": true,
+    "network.proxy.http": "127.0.0.1",
+    "network.proxy.http_port": closedPort,
+    "network.proxy.ssl": "127.0.0.1",
+    "network.proxy.ssl_port": closedPort,
+    "network.proxy.socks": "127.0.0.1",
+    "network.proxy.socks_port": closedPort,
+    "network.proxy.socks_remote_dns": true,
     // The loopback itself is reached directly (the default, said here because the
     // tests rely on it).
-    'network.proxy.allow_hijacking_localhost': false,
-    'network.trr.mode': 5,
-    'network.dns.disablePrefetch': true,
-    'network.prefetch-next': false,
-    'network.predictor.enabled': false,
-    'network.http.speculative-parallel-limit': 0,
+    "network.proxy.allow_hijacking_localhost": false,
+    "network.trr.mode": 5,
+    "network.dns.disablePrefetch": true,
+    "network.prefetch-next": false,
+    "network.predictor.enabled": false,
+    "network.http.speculative-parallel-limit": 0,
     // Updates of the application, its add-ons and its system add-ons.
-    'app.update.enabled': false,
-    'app.update.auto': false,
-    'app.update.service.enabled': false,
-    'app.update.url': nowhere,
-    'extensions.update.enabled': false,
-    'extensions.systemAddon.update.enabled': false,
-    'extensions.systemAddon.update.url': nowhere,
-    'extensions.getAddons.cache.enabled': false,
-    'browser.search.update': false,
+    "app.update.enabled": false,
+    "app.update.auto": false,
+    "app.update.service.enabled": false,
+    "app.update.url": nowhere,
+    "extensions.update.enabled": false,
+    "extensions.systemAddon.update.enabled": false,
+    "extensions.systemAddon.update.url": nowhere,
+    "extensions.getAddons.cache.enabled": false,
+    "browser.search.update": false,
     // Telemetry and studies.
-    'toolkit.telemetry.enabled': false,
-    'toolkit.telemetry.unified': false,
-    'toolkit.telemetry.archive.enabled': false,
-    'toolkit.telemetry.server': nowhere,
-    'datareporting.policy.dataSubmissionEnabled': false,
-    'datareporting.healthreport.uploadEnabled': false,
-    'app.normandy.enabled': false,
-    'app.normandy.api_url': '',
-    'app.shield.optoutstudies.enabled': false,
-    'browser.ping-centre.telemetry': false,
-    'browser.newtabpage.activity-stream.feeds.telemetry': false,
-    'browser.newtabpage.activity-stream.telemetry': false,
-    'browser.discovery.enabled': false,
+    "toolkit.telemetry.enabled": false,
+    "toolkit.telemetry.unified": false,
+    "toolkit.telemetry.archive.enabled": false,
+    "toolkit.telemetry.server": nowhere,
+    "datareporting.policy.dataSubmissionEnabled": false,
+    "datareporting.healthreport.uploadEnabled": false,
+    "app.normandy.enabled": false,
+    "app.normandy.api_url": "",
+    "app.shield.optoutstudies.enabled": false,
+    "browser.ping-centre.telemetry": false,
+    "browser.newtabpage.activity-stream.feeds.telemetry": false,
+    "browser.newtabpage.activity-stream.telemetry": false,
+    "browser.discovery.enabled": false,
     // Safe browsing: its lists would be fetched and every page checked against them.
-    'browser.safebrowsing.malware.enabled': false,
-    'browser.safebrowsing.phishing.enabled': false,
-    'browser.safebrowsing.downloads.enabled': false,
-    'browser.safebrowsing.downloads.remote.enabled': false,
-    'browser.safebrowsing.blockedURIs.enabled': false,
-    'browser.safebrowsing.provider.google4.updateURL': '',
-    'browser.safebrowsing.provider.google.updateURL': '',
-    'browser.safebrowsing.provider.mozilla.updateURL': '',
+    "browser.safebrowsing.malware.enabled": false,
+    "browser.safebrowsing.phishing.enabled": false,
+    "browser.safebrowsing.downloads.enabled": false,
+    "browser.safebrowsing.downloads.remote.enabled": false,
+    "browser.safebrowsing.blockedURIs.enabled": false,
+    "browser.safebrowsing.provider.google4.updateURL": "",
+    "browser.safebrowsing.provider.google.updateURL": "",
+    "browser.safebrowsing.provider.mozilla.updateURL": "",
     // Captive-portal and connectivity probes.
-    'network.captive-portal-service.enabled': false,
-    'network.connectivity-service.enabled': false,
+    "network.captive-portal-service.enabled": false,
+    "network.connectivity-service.enabled": false,
     // Remote settings and what is fed from them.
-    'services.settings.server': nowhere,
-    'security.remote_settings.crlite_filters.enabled': false,
-    'security.remote_settings.intermediates.enabled': false,
-    'browser.region.update.enabled': false,
-    'browser.region.network.url': '',
-    'messaging-system.rsexperimentloader.enabled': false,
-    'browser.topsites.contile.enabled': false,
-    'security.OCSP.enabled': 0,
+    "services.settings.server": nowhere,
+    "security.remote_settings.crlite_filters.enabled": false,
+    "security.remote_settings.intermediates.enabled": false,
+    "browser.region.update.enabled": false,
+    "browser.region.network.url": "",
+    "messaging-system.rsexperimentloader.enabled": false,
+    "browser.topsites.contile.enabled": false,
+    "security.OCSP.enabled": 0,
   };
 }
 
 /** The engines this module launches, by the name a command line gives. */
 export const ENGINES = {
   chromium: {
-    title: 'Chromium',
+    title: "Chromium",
     executable: CHROMIUM,
-    package: 'chromium',
-    options: async () => ({ browser: 'chrome', executablePath: CHROMIUM, args: CHROMIUM_ARGS }),
+    package: "chromium",
+    options: async () => ({ browser: "chrome", executablePath: CHROMIUM, args: CHROMIUM_ARGS }),
   },
   firefox: {
-    title: 'Firefox ESR',
+    title: "Firefox ESR",
     executable: FIREFOX,
-    package: 'firefox-esr',
+    package: "firefox-esr",
     options: async () => ({
-      browser: 'firefox',
+      browser: "firefox",
       executablePath: FIREFOX,
       extraPrefsFirefox: firefoxPreferences(await closedLoopbackPort()),
     }),
@@ -121,8 +121,8 @@ export const ENGINES = {
 export function closedLoopbackPort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
       const { port } = server.address();
       server.close(() => resolve(port));
     });
@@ -132,7 +132,7 @@ export function closedLoopbackPort() {
 /** The engine's entry, or an error that names the engines there are. */
 export function engine(name) {
   const entry = Object.hasOwn(ENGINES, name) ? ENGINES[name] : undefined;
-  if (!entry) throw new Error(`no browser engine "${name}": choose one of ${Object.keys(ENGINES).join(', ')}`);
+  if (!entry) throw new Error(`no browser engine "${name}": choose one of ${Object.keys(ENGINES).join(", ")}`);
   return entry;
 }
 
@@ -148,9 +148,11 @@ export function missingBrowser(name) {
 /** puppeteer-core from the pinned development packages, with a clear word when it is missing. */
 export async function loadPuppeteer() {
   try {
-    return (await import('puppeteer-core')).default;
+    return (await import("puppeteer-core")).default;
   } catch (error) {
-    throw new Error(`puppeteer-core is not installed: run "npm ci --ignore-scripts" at the repository root (${error.message})`);
+    throw new Error(
+      `puppeteer-core is not installed: run "npm ci --ignore-scripts" at the repository root (${error.message})`,
+    );
   }
 }
 
@@ -185,7 +187,7 @@ export async function launchBrowser(puppeteer, name) {
     async stop() {
       await step(`${entry.title} closes`, 10000, () => browser.close()).catch(() => {});
       // Whatever close() left behind (renderers, content processes) is in the same group.
-      killGroup(pid, 'SIGKILL');
+      killGroup(pid, "SIGKILL");
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };

@@ -9,7 +9,7 @@ export async function step(name, ms, work) {
     timer = setTimeout(() => reject(new Error(`step "${name}" took longer than ${ms} ms`)), ms);
   });
   try {
-    return await Promise.race([typeof work === 'function' ? work() : work, timeout]);
+    return await Promise.race([typeof work === "function" ? work() : work, timeout]);
   } finally {
     clearTimeout(timer);
   }
@@ -30,7 +30,7 @@ export function exited(child, ms) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(true);
   return new Promise((resolve) => {
     const timer = setTimeout(() => resolve(false), ms);
-    child.once('exit', () => {
+    child.once("exit", () => {
       clearTimeout(timer);
       resolve(true);
     });
