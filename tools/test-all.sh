@@ -32,7 +32,7 @@ fi
 echo "== the panel kit's pinned development packages"
 (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund)
 
-echo "== format of the C++ sources"
+echo "== format of the C++ and JavaScript sources"
 bash "$root/tools/check-format.sh"
 echo "== normal build"
 run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAC_WERROR=ON
