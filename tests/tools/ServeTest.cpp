@@ -873,6 +873,173 @@ TEST_F(ServeTest, IdleConnectionsDoNotLockThePageOut) {
   EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 }
 
+// The console exists only when asked for: without --console its page, its
+// catalogue and its socket are not there.
+TEST_F(ServeTest, ConsoleIsThereOnlyWithItsOption) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "--console" : "no --console");
+    auto server = on ? Start({"--console"}) : Start();
+    ASSERT_NE(server->Port(), 0);
+    const unsigned short port = server->Port();
+    const HttpAnswer page = Fetch(port, "/.console/");
+    const HttpAnswer catalogue = Fetch(port, "/.console/describe.json");
+    Page console(port, "/.console/ws");
+    if (on) {
+      EXPECT_EQ(page.status, 200);
+      EXPECT_EQ(page.type, "text/html; charset=utf-8");
+      EXPECT_EQ(catalogue.status, 200);
+      EXPECT_EQ(catalogue.type, "application/json");
+      // The console's catalogue is the description every tool reads, not a list of its own.
+      const HostRun described = RunHost({"describe"});
+      ASSERT_EQ(described.status, 0) << described.err;
+      EXPECT_EQ(Json::parse(catalogue.body, nullptr, false), Json::parse(described.out));
+      EXPECT_TRUE(console.Open());
+      EXPECT_EQ(console.Next(), Json({{"page", nullptr}}));
+    } else {
+      EXPECT_NE(page.status, 200);
+      EXPECT_NE(catalogue.status, 200);
+      EXPECT_FALSE(console.Open());
+      EXPECT_EQ(console.UpgradeStatus(), 404u);
+    }
+    // The panel's own files are where they were either way.
+    EXPECT_EQ(Fetch(port, "/").status, 200);
+    EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+  }
+}
+
+// The console answers to the same loopback rules as the page: another site's
+// page, or a request under another host name, does not reach it.
+TEST_F(ServeTest, ConsoleRefusesOtherOriginsAndHostNames) {
+  auto server = Start({"--console"});
+  ASSERT_NE(server->Port(), 0);
+  const unsigned short port = server->Port();
+  const std::string self = "http://127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string origin;
+    unsigned status;
+  };
+  for (const Case& c : std::vector<Case>{{"http://attacker.example", 403},
+                                         {"http://127.0.0.1:1", 403},
+                                         {"null", 403},
+                                         {self, 101},
+                                         {"http://localhost:" + std::to_string(port), 101}}) {
+    SCOPED_TRACE(c.origin);
+    Page console(port, "/.console/ws", c.origin);
+    EXPECT_EQ(console.Open(), c.status == 101);
+    EXPECT_EQ(console.UpgradeStatus(), c.status);
+  }
+  for (const std::string target : {"/.console/", "/.console/describe.json", "/.console/console.js"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Fetch(port, target, http::verb::get, "attacker.example:" + std::to_string(port)).status, 403);
+    EXPECT_EQ(Fetch(port, target).status, 200);
+  }
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
+// The console sees every frame between the host and the page, both ways, and plays
+// host actions of its own; a notification it has the host send reaches the page.
+TEST_F(ServeTest, ConsoleSeesBothWaysAndFiresNotifications) {
+  auto server = Start({"--console", "--record", Record().string()});
+  ASSERT_NE(server->Port(), 0);
+  Page console(server->Port(), "/.console/ws");
+  ASSERT_TRUE(console.Open());
+  EXPECT_EQ(console.Next(), Json({{"page", nullptr}}));
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+  const Json shown = console.Next();
+  ASSERT_TRUE(shown.contains("page") && shown["page"].is_number()) << shown;
+  const Json pageId = shown["page"];
+
+  const std::string init = "<request><extensionID>console</extensionID></request>";
+  ASSERT_TRUE(page.Event(kInit, init));
+  const Json status = page.UntilEvent(kInitStatus);
+  ASSERT_FALSE(status.is_null());
+  EXPECT_EQ(
+      console.Next(),
+      Json(
+          {{"copy",
+            {{"way", "from-page"}, {"page", pageId}, {"frame", Json({{"event", kInit}, {"payload", init}}).dump()}}}}));
+  const Json copied = console.Next();
+  EXPECT_EQ(copied["copy"]["way"], "to-page") << copied;
+  EXPECT_EQ(Json::parse(copied["copy"]["frame"].get<std::string>()), status);
+
+  // A notification fired from the console: the page gets it, the console its copy and the answer.
+  ASSERT_TRUE(console.Host(
+      {{"action", "notify"}, {"operation", "NotifyAppExit"}, {"arguments", {{"taskID", kTask}, {"msgID", kTask}}}}));
+  const Json asked = page.Next();
+  EXPECT_EQ(asked.value("event", ""), kNotification + "AppExit") << asked;
+  const Json copy = console.Next();
+  EXPECT_EQ(copy["copy"]["way"], "to-page") << copy;
+  EXPECT_EQ(Json::parse(copy["copy"]["frame"].get<std::string>()), asked);
+  EXPECT_EQ(console.Next(), Json({{"done", {{"action", "notify"}}}}));
+  EXPECT_TRUE(page.Host({{"action", "comment"}, {"text", "the page's own answer stays the page's"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+
+  // The console speaks for the host only; a bad frame is answered and the console goes on.
+  for (const std::string bad : {R"({"event": "x", "payload": ""})", "not JSON", R"({"host": 1})"}) {
+    SCOPED_TRACE(bad);
+    ASSERT_TRUE(console.Send(bad));
+    const Json answer = console.Until("error");
+    EXPECT_TRUE(answer.contains("error")) << answer;
+  }
+  ASSERT_TRUE(console.Host({{"action", "comment"}, {"text", "from the console"}}));
+  EXPECT_EQ(console.Until("done"), Json({{"done", {{"action", "comment"}}}}));
+
+  // The page leaving is news to the console; the console leaving is nothing to the page.
+  console.Close();
+  ASSERT_TRUE(page.Host({{"action", "comment"}, {"text", "still here"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+  ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+  // The console's actions are part of the session, and replay with it.
+  EXPECT_NE(ReadText(Record()).find("from the console"), std::string::npos);
+  const HostRun replay = RunHost({"run", Record().string()});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+}
+
+// A console that does not read misses copies, and is told how many; the page it
+// watches is neither held up nor closed, and a large frame's copy is its beginning.
+TEST_F(ServeTest, ConsoleThatFallsBehindNeverHoldsUpThePage) {
+  auto server = Start({"--console"});
+  ASSERT_NE(server->Port(), 0);
+  Page console(server->Port(), "/.console/ws");
+  ASSERT_TRUE(console.Open());
+  EXPECT_EQ(console.Next(), Json({{"page", nullptr}}));
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+  // Far more copies than the console's budget and the socket's buffers take, while
+  // the console reads nothing.
+  const std::string payload(300 * 1024, 'p');
+  constexpr int kFrames = 120;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(page.Event("com.example.nobody.listens", payload)) << i;
+    ASSERT_EQ(page.Next(), Json({{"dropped", "com.example.nobody.listens"}})) << i;
+  }
+  ASSERT_TRUE(page.Host({{"action", "comment"}, {"text", "still answered"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+
+  // Now the console reads; the page keeps sending small frames until the gap is reported.
+  std::size_t skipped = 0;
+  std::size_t large = 0;
+  for (int i = 0; i < 4 * kFrames && skipped == 0; ++i) {
+    if (i % 8 == 0) {
+      ASSERT_TRUE(page.Event("com.example.ping", ""));
+      ASSERT_FALSE(page.Until("dropped").is_null());
+    }
+    const Json frame = console.Next();
+    ASSERT_FALSE(frame.is_null()) << "the console got nothing more after " << i << " frames";
+    if (frame.contains("skipped")) skipped = frame["skipped"].get<std::size_t>();
+    if (frame.contains("copy") && frame["copy"].contains("bytes")) {
+      ++large;
+      EXPECT_GT(frame["copy"]["bytes"].get<std::size_t>(), payload.size());
+      EXPECT_LT(frame["copy"]["frame"].get<std::string>().size(), payload.size());
+    }
+  }
+  EXPECT_GT(skipped, 0u);
+  EXPECT_LT(skipped, static_cast<std::size_t>(2 * kFrames + 2));
+  EXPECT_GT(large, 0u);
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
 TEST_F(ServeTest, StopsByItselfAtTheTimeLimit) {
   auto server = Start({"--max-seconds", "1"});
   ASSERT_NE(server->Port(), 0);

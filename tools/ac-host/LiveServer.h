@@ -10,6 +10,14 @@
 // that connects to /ws takes over from the one before, which is sent
 // `takeoverFrame` and closed. /echo answers each frame with itself, so that a
 // client can measure the transport alone beside the bridge.
+//
+// With a console folder, /.console/ serves the host console: its files, the
+// catalogue at /.console/describe.json, and /.console/ws, a WebSocket whose frames
+// go to their own handler and which is sent a copy of every frame to and from the
+// pages. The copies have a budget of their own: a console that does not keep up
+// misses copies, and is told how many; it never holds up or closes a page. The
+// name starts with a dot because a panel's hidden files are never served, so no
+// panel file can be shadowed by it.
 #pragma once
 
 #include <chrono>
@@ -19,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace AC::tools {
 
@@ -29,8 +38,13 @@ struct LiveServerOptions {
   std::string panelDirectory;  // served at /
   std::string kitDirectory;    // served at /panel-kit/; empty: nothing there
   std::size_t maxFrameBytes = std::size_t{128} << 20;
-  std::string takeoverFrame;  // sent to a page that another page takes over from
+  std::string takeoverFrame;     // sent to a page that another page takes over from
+  std::string consoleDirectory;  // served at /.console/; empty: no console
+  std::string consoleCatalogue;  // JSON served at /.console/describe.json
 };
+
+// Which way a copied frame went.
+enum class FrameWay { kFromPage, kToPage };
 
 // Called on the thread that runs the server, one at a time, while Run runs. Each
 // may call Send; none may call Run or Stop.
@@ -39,7 +53,18 @@ struct LiveServerHandlers {
   std::function<void(PageId)> pageDisconnected;
   std::function<void(PageId, std::string text)> frame;    // a text frame within the size limit
   std::function<void(PageId, std::string why)> badFrame;  // a binary frame, or one over the limit
+  std::function<void(PageId console)> consoleConnected;
+  // A text frame of a console within the size limit; the console's id is answered with Send.
+  std::function<void(PageId console, std::string text)> consoleFrame;
+  // The console's copy of a page's frame: `text` is the frame's beginning, at most
+  // kConsoleCopyBytes of its `size` bytes. Only called while a console is open.
+  std::function<std::string(FrameWay, PageId, std::string_view text, std::size_t size)> copyFrame;
+  // Skipped copies: the text a console is sent before its next copy.
+  std::function<std::string(std::size_t skipped)> skippedCopies;
 };
+
+// How much of a frame a console's copy shows.
+inline constexpr std::size_t kConsoleCopyBytes = 256 * 1024;
 
 class LiveServer {
  public:
@@ -58,10 +83,12 @@ class LiveServer {
   // when one is given, and says which. Connections stay open, and nothing is read
   // or written, until Stop.
   StopReason Run(std::optional<std::chrono::steady_clock::time_point> deadline);
-  // Queues a text frame to the page and returns at once; a page that is gone never
-  // gets it. A page whose unsent frames would pass its limit, or the limit of all
+  // Queues a text frame to the page (or console) and returns at once; one that is
+  // gone never gets it. A page whose unsent frames would pass its limit, or the limit of all
   // pages together, is closed, and nothing more of it is played.
   void Send(PageId page, std::string text);
+  // Queues a text to every console that has room for it in the consoles' budget.
+  void TellConsoles(const std::string& text);
   // Sends `farewell` (when not empty) to every page and closes every connection;
   // what has not closed within half a second is dropped. Once only.
   void Stop(const std::string& farewell);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CommandLine.h"
+#include "Describe.h"
 #include "LiveServer.h"
 #include "Relay/Station.h"
 #include "Scenario.h"
@@ -18,8 +19,9 @@ namespace AC::tools {
 
 const char* const kServeUsage =
     "ac-host serve [--port N] [--panel DIR] [--workdir DIR] [--seed N] [--record FILE] [--trace FILE]\n"
-    "                     [--max-seconds S]\n"
-    "         Serves a browser panel on 127.0.0.1 and bridges it live to the plug-in.\n";
+    "                     [--max-seconds S] [--console]\n"
+    "         Serves a browser panel on 127.0.0.1 and bridges it live to the plug-in;\n"
+    "         --console adds the host console at /.console/.\n";
 
 namespace {
 
@@ -42,11 +44,12 @@ struct ServeOptions {
   std::string record;
   std::string trace;
   std::optional<double> maxSeconds;
+  bool console = false;
 };
 
 // A page's doing, for the session to play: what the server saw, or the frame read.
 struct Input {
-  enum class Kind { kConnected, kDisconnected, kEvent, kHost, kError };
+  enum class Kind { kConnected, kDisconnected, kConsoleConnected, kEvent, kHost, kError };
   Kind kind = Kind::kError;
   PageId page = 0;
   Json action;       // kEvent, kHost: the action to play
@@ -149,13 +152,18 @@ class LiveSession {
         // A page that takes over from another finds the panel shown already.
         if (!mPage) Play(Json{{"action", "setting"}, {"browser", true}});
         mPage = input.page;
+        mServer.TellConsoles(PageState());
         DeliverPosted();
         break;
       case Input::Kind::kDisconnected:
         if (input.page != mPage) break;
         mPage = 0;
+        mServer.TellConsoles(PageState());
         Play(Json{{"action", "setting"}, {"browser", false}});
         DeliverPosted();
+        break;
+      case Input::Kind::kConsoleConnected:
+        mServer.Send(input.page, PageState());
         break;
       case Input::Kind::kEvent: {
         const Json done = Play(input.action);
@@ -179,6 +187,9 @@ class LiveSession {
   }
 
  private:
+  // What a console is told of the page that shows the panel: {"page": ID} or {"page": null}.
+  std::string PageState() const { return Dump(Json{{"page", mPage ? Json(mPage) : Json()}}); }
+
   // Plays one action as the next line of the recorded scenario. A refused action
   // leaves no line, no trace and no effect.
   Json Play(const Json& action) {
@@ -232,6 +243,7 @@ bool ParseArguments(const std::vector<std::string>& args, ServeOptions& options,
   line.Text("--workdir", options.workDirectory);
   line.Text("--record", options.record);
   line.Text("--trace", options.trace);
+  line.Flag("--console", options.console);
   return line.Parse(args, err);
 }
 
@@ -257,6 +269,11 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return 2;
   }
   const fs::path kit = FindInTree("panel-kit");
+  const fs::path console = FindInTree("tools/ac-host/console");
+  if (options.console && !fs::is_directory(console, ec)) {
+    err << "ac-host serve: no console folder " << console.string() << '\n';
+    return 2;
+  }
   std::ofstream record, traceFile;
   if (!OpenOutput(options.record, "record", record, err) || !OpenOutput(options.trace, "trace", traceFile, err)) {
     return 2;
@@ -271,6 +288,11 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   serverOptions.kitDirectory = fs::is_directory(kit, ec) ? kit.string() : std::string();
   const bool withoutKit = serverOptions.kitDirectory.empty();
   serverOptions.takeoverFrame = Dump(Json{{"closing", "another page took over"}});
+  if (options.console) {
+    serverOptions.consoleDirectory = console.string();
+    // The console fires notifications from the same catalogue as every other tool.
+    serverOptions.consoleCatalogue = Dump(Describe());
+  }
   // The server calls these on this thread, the plug-in's, one frame at a time; the
   // session exists while the server runs.
   LiveSession* live = nullptr;
@@ -295,6 +317,23 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   handlers.badFrame = [play](PageId page, std::string why) {
     play(Input{Input::Kind::kError, page, {}, std::move(why)});
   };
+  handlers.consoleConnected = [play](PageId console) { play(Input{Input::Kind::kConsoleConnected, console, {}, {}}); };
+  handlers.consoleFrame = [play](PageId console, std::string text) {
+    Input input = ReadFrame(console, text);
+    std::string().swap(text);
+    // Only the panel speaks for the panel.
+    if (input.kind == Input::Kind::kEvent) {
+      input =
+          Input{Input::Kind::kError, console, {}, "the console sends {\"host\": ACTION}; events come from the panel"};
+    }
+    play(input);
+  };
+  handlers.copyFrame = [](FrameWay way, PageId page, std::string_view text, std::size_t size) {
+    Json copy{{"way", way == FrameWay::kFromPage ? "from-page" : "to-page"}, {"page", page}, {"frame", text}};
+    if (text.size() < size) copy["bytes"] = size;
+    return Dump(Json{{"copy", std::move(copy)}});
+  };
+  handlers.skippedCopies = [](std::size_t skipped) { return Dump(Json{{"skipped", skipped}}); };
   std::optional<LiveServer> server;
   try {
     server.emplace(std::move(serverOptions), std::move(handlers));

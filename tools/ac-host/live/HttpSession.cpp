@@ -61,7 +61,7 @@ void HttpSession::OnRequest(beast::error_code ec) {
 }
 
 void HttpSession::Upgrade(http::request<http::empty_body>&& request, const std::string& path) {
-  std::unique_ptr<FrameHandler> handler = HandlerFor(path);
+  std::unique_ptr<FrameHandler> handler = HandlerFor(mServer, path);
   if (!handler) return Answer(request, http::status::not_found, "no WebSocket here");
   const auto origin = request.find(http::field::origin);
   if (origin != request.end() && !mServer.OriginAllowed(origin->value())) {
@@ -76,12 +76,19 @@ void HttpSession::Upgrade(http::request<http::empty_body>&& request, const std::
 
 void HttpSession::ServeFile(const http::request<http::empty_body>& request, const std::string& path) {
   static const std::string kKit = "/panel-kit/";
+  static const std::string kConsole = "/.console/";
   const StaticFiles* files = &*mServer.panelFiles;
   std::string rest = path;
   if (rest.compare(0, kKit.size(), kKit) == 0) {
     if (!mServer.kitFiles) return Answer(request, http::status::not_found, "not found");
     files = &*mServer.kitFiles;
     rest = rest.substr(kKit.size());
+  } else if (rest.compare(0, kConsole.size(), kConsole) == 0 && mServer.consoleFiles) {
+    rest = rest.substr(kConsole.size());
+    if (rest == "describe.json") {
+      return Answer(request, http::status::ok, mServer.options.consoleCatalogue, "application/json");
+    }
+    files = &*mServer.consoleFiles;
   }
   StaticFiles::File found = files->Find(rest);
   if (found.status != 200) {
@@ -109,9 +116,10 @@ void HttpSession::ServeFile(const http::request<http::empty_body>& request, cons
   Write(std::move(response));
 }
 
-void HttpSession::Answer(const http::request<http::empty_body>& request, http::status status, const std::string& text) {
+void HttpSession::Answer(const http::request<http::empty_body>& request, http::status status, const std::string& text,
+                         const char* type) {
   http::response<http::string_body> response{status, request.version()};
-  Decorate(response, "text/plain; charset=utf-8");
+  Decorate(response, type);
   if (status == http::status::method_not_allowed) response.set(http::field::allow, "GET, HEAD");
   if (request.method() != http::verb::head) response.body() = text + "\n";
   response.content_length(text.size() + 1);

@@ -25,7 +25,9 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
   void OnRequest(beast::error_code ec);
   void Upgrade(http::request<http::empty_body>&& request, const std::string& path);
   void ServeFile(const http::request<http::empty_body>& request, const std::string& path);
-  void Answer(const http::request<http::empty_body>& request, http::status status, const std::string& text);
+  // A short text of the server's own, ending in a line end.
+  void Answer(const http::request<http::empty_body>& request, http::status status, const std::string& text,
+              const char* type = "text/plain; charset=utf-8");
   // For requests that cannot be answered in turn: answered, then the connection ends.
   void Refuse(http::status status, const std::string& text);
   template <class Body>

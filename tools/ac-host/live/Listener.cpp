@@ -115,6 +115,32 @@ void LiveServer::Impl::PageDown(PageId page) {
   if (!stopping) handlers.pageDisconnected(page);
 }
 
+void LiveServer::Impl::ConsoleUp(PageId console, const std::shared_ptr<WebSocketSession>& session) {
+  consoles[console] = Console{session, 0};
+  if (handlers.consoleConnected) handlers.consoleConnected(console);
+}
+
+void LiveServer::Impl::CopyToConsoles(FrameWay way, PageId page, std::string_view text) {
+  if (consoles.empty() || !handlers.copyFrame) return;
+  Broadcast(handlers.copyFrame(way, page, text.substr(0, kConsoleCopyBytes), text.size()));
+}
+
+void LiveServer::Impl::Broadcast(const std::string& text) {
+  for (auto& [id, console] : consoles) {
+    const auto session = console.session.lock();
+    if (!session) continue;
+    // The console learns what it missed before it sees what comes after the gap.
+    if (console.skipped > 0 && handlers.skippedCopies) {
+      if (!session->Offer(handlers.skippedCopies(console.skipped))) {
+        ++console.skipped;
+        continue;
+      }
+      console.skipped = 0;
+    }
+    if (!session->Offer(text)) ++console.skipped;
+  }
+}
+
 bool LiveServer::Impl::HostAllowed(beast::string_view host) const {
   return host == allowedHost || host == allowedHostName;
 }
@@ -127,6 +153,7 @@ LiveServer::LiveServer(LiveServerOptions options, LiveServerHandlers handlers)
     : mImpl(std::make_unique<Impl>(std::move(options), std::move(handlers))) {
   Impl& impl = *mImpl;
   impl.panelFiles.emplace(impl.options.panelDirectory);
+  if (!impl.options.consoleDirectory.empty()) impl.consoleFiles.emplace(impl.options.consoleDirectory);
   if (!impl.options.kitDirectory.empty()) {
     try {
       impl.kitFiles.emplace(impl.options.kitDirectory);
@@ -204,10 +231,17 @@ LiveServer::StopReason LiveServer::Run(std::optional<std::chrono::steady_clock::
 
 void LiveServer::Send(PageId page, std::string text) {
   Impl& impl = *mImpl;
-  const auto found = impl.pages.find(page);
-  if (found == impl.pages.end()) return;
-  if (auto session = found->second.lock()) session->Send(std::move(text));
+  if (const auto found = impl.pages.find(page); found != impl.pages.end()) {
+    if (auto session = found->second.lock()) {
+      impl.CopyToConsoles(FrameWay::kToPage, page, text);
+      session->Send(std::move(text));
+    }
+  } else if (const auto console = impl.consoles.find(page); console != impl.consoles.end()) {
+    if (auto session = console->second.session.lock()) session->Send(std::move(text));
+  }
 }
+
+void LiveServer::TellConsoles(const std::string& text) { mImpl->Broadcast(text); }
 
 void LiveServer::Stop(const std::string& farewell) {
   Impl& impl = *mImpl;

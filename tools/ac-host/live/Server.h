@@ -41,6 +41,10 @@ inline constexpr std::size_t kReadWhileUnsentBelow = std::size_t{1} << 20;
 // socket that holds the most is closed.
 inline constexpr std::size_t kMaxUnsentPerSocket = std::size_t{256} << 20;
 inline constexpr std::size_t kMaxUnsentTotal = std::size_t{512} << 20;
+// What the consoles' copies of page frames may hold unsent, one console and all of
+// them: past either, copies are skipped, never queued at the pages' cost.
+inline constexpr std::size_t kMaxCopiesPerConsole = std::size_t{4} << 20;
+inline constexpr std::size_t kMaxCopiesTotal = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxConnections = 64;
 inline constexpr auto kHttpIdle = std::chrono::seconds(10);
 inline constexpr auto kHandshakeTime = std::chrono::seconds(10);
@@ -88,6 +92,12 @@ struct LiveServer::Impl {
   void ReleaseUnsent(std::size_t bytes) { unsentTotal -= bytes; }
   void PageUp(PageId page, const std::shared_ptr<live::WebSocketSession>& session);
   void PageDown(PageId page);
+  void ConsoleUp(PageId console, const std::shared_ptr<live::WebSocketSession>& session);
+  void ConsoleDown(PageId console) { consoles.erase(console); }
+  // Offers each console a copy of a page's frame; the text is formatted only when a
+  // console is open.
+  void CopyToConsoles(FrameWay way, PageId page, std::string_view text);
+  void Broadcast(const std::string& text);
   bool HostAllowed(live::beast::string_view host) const;
   bool OriginAllowed(live::beast::string_view origin) const;
 
@@ -95,6 +105,7 @@ struct LiveServer::Impl {
   LiveServerHandlers handlers;
   std::optional<live::StaticFiles> panelFiles;
   std::optional<live::StaticFiles> kitFiles;
+  std::optional<live::StaticFiles> consoleFiles;
   std::string allowedHost;
   std::string allowedHostName;
   live::asio::io_context ioc{1};
@@ -111,6 +122,12 @@ struct LiveServer::Impl {
   std::size_t unsentTotal = 0;
   std::map<PageId, std::weak_ptr<live::WebSocketSession>> pages;
   PageId currentPage = 0;
+  struct Console {
+    std::weak_ptr<live::WebSocketSession> session;
+    std::size_t skipped = 0;  // copies it missed since its last one
+  };
+  std::map<PageId, Console> consoles;
+  std::size_t copiesUnsent = 0;
 };
 
 }  // namespace AC::tools

@@ -24,6 +24,7 @@ class PageHandler : public FrameHandler {
     if (binary) {
       handlers.badFrame(session.Id(), "a binary frame: frames are text, one JSON object each");
     } else {
+      session.Server().CopyToConsoles(FrameWay::kFromPage, session.Id(), bytes);
       handlers.frame(session.Id(), std::move(bytes));
     }
   }
@@ -40,11 +41,38 @@ class PageHandler : public FrameHandler {
   bool Evictable(const LiveServer::Impl& server, std::uint64_t id) const override { return server.currentPage != id; }
 };
 
+// /.console/ws: the host console, whose frames go to their own handler, and which
+// gets a copy of every frame to and from the pages.
+class ConsoleHandler : public FrameHandler {
+ public:
+  void OnOpen(WebSocketSession& session) override {
+    session.Server().ConsoleUp(session.Id(), session.shared_from_this());
+  }
+  void OnFrame(WebSocketSession& session, std::string bytes, bool binary) override {
+    LiveServerHandlers& handlers = session.Server().handlers;
+    if (binary) {
+      handlers.badFrame(session.Id(), "a binary frame: frames are text, one JSON object each");
+    } else {
+      handlers.consoleFrame(session.Id(), std::move(bytes));
+    }
+  }
+  void OnOversize(WebSocketSession& session) override {
+    session.Server().handlers.badFrame(
+        session.Id(),
+        "a frame over the limit of " + std::to_string(session.Server().options.maxFrameBytes) + " bytes was skipped");
+  }
+  void OnClose(WebSocketSession& session) override { session.Server().ConsoleDown(session.Id()); }
+  void OnShutdown(WebSocketSession& session, const std::string& farewell) override {
+    if (!farewell.empty()) session.Send(farewell);
+  }
+};
+
 }  // namespace
 
-std::unique_ptr<FrameHandler> HandlerFor(const std::string& path) {
+std::unique_ptr<FrameHandler> HandlerFor(const LiveServer::Impl& server, const std::string& path) {
   if (path == "/ws") return std::make_unique<PageHandler>();
   if (path == "/echo") return std::make_unique<EchoHandler>();
+  if (path == "/.console/ws" && server.consoleFiles) return std::make_unique<ConsoleHandler>();
   return nullptr;
 }
 
@@ -122,7 +150,7 @@ void WebSocketSession::ReadIfDrained() {
   // Once its close is sent, the close reads on its own. Before that a closing
   // session still reads, to see the peer's close; it plays nothing.
   if (mCloseSent) return;
-  if (mClosing || mUnsentBytes < kReadWhileUnsentBelow) Read();
+  if (mClosing || mUnsentBytes + mCopyBytes < kReadWhileUnsentBelow) Read();
 }
 
 void WebSocketSession::Send(std::string bytes, bool binary) {
@@ -131,16 +159,36 @@ void WebSocketSession::Send(std::string bytes, bool binary) {
   if (mUnsentBytes + size > kMaxUnsentPerSocket) return CloseForUnsent();
   if (!mServer.ReserveUnsent(mId, size)) return;
   mUnsentBytes += size;
-  mOutbox.push_back(Outgoing{std::move(bytes), binary});
+  mOutbox.push_back(Outgoing{std::move(bytes), binary, false});
   if (!mWriting) WriteNext();
+}
+
+bool WebSocketSession::Offer(std::string bytes) {
+  if (mClosing || mGone) return false;
+  const std::size_t size = bytes.size();
+  if (mCopyBytes + size > kMaxCopiesPerConsole || mServer.copiesUnsent + size > kMaxCopiesTotal) return false;
+  mCopyBytes += size;
+  mServer.copiesUnsent += size;
+  mOutbox.push_back(Outgoing{std::move(bytes), false, true});
+  if (!mWriting) WriteNext();
+  return true;
+}
+
+void WebSocketSession::Release(const Outgoing& sent) {
+  const std::size_t size = sent.bytes.size();
+  if (sent.copy) {
+    mCopyBytes -= size;
+    mServer.copiesUnsent -= size;
+  } else {
+    mUnsentBytes -= size;
+    mServer.ReleaseUnsent(size);
+  }
 }
 
 void WebSocketSession::DropQueued() {
   // The frame being written must outlive its write: it goes when the write ends.
   while (mOutbox.size() > (mWriting ? 1u : 0u)) {
-    const std::size_t size = mOutbox.back().bytes.size();
-    mUnsentBytes -= size;
-    mServer.ReleaseUnsent(size);
+    Release(mOutbox.back());
     mOutbox.pop_back();
   }
 }
@@ -168,12 +216,8 @@ void WebSocketSession::WriteNext() {
 void WebSocketSession::OnWritten(beast::error_code ec) {
   mWriting = false;
   if (!mOutbox.empty()) {
-    const std::size_t size = mOutbox.front().bytes.size();
+    if (!mGone) Release(mOutbox.front());
     mOutbox.pop_front();
-    if (!mGone) {
-      mUnsentBytes -= size;
-      mServer.ReleaseUnsent(size);
-    }
   }
   // A paused reader has no read pending to see the end: the writer says so.
   if (ec) return Gone();
@@ -198,6 +242,8 @@ void WebSocketSession::Gone() {
   DropQueued();
   mServer.ReleaseUnsent(mUnsentBytes);
   mUnsentBytes = 0;
+  mServer.copiesUnsent -= mCopyBytes;
+  mCopyBytes = 0;
   if (mAccepted) mHandler->OnClose(*this);
   mServer.Forget(mId);
 }

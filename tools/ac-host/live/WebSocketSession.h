@@ -32,8 +32,8 @@ class FrameHandler {
   virtual bool Evictable(const LiveServer::Impl&, std::uint64_t /*id*/) const { return true; }
 };
 
-// The handler of each WebSocket path, or null for a path that has none.
-std::unique_ptr<FrameHandler> HandlerFor(const std::string& path);
+// The handler of each WebSocket path this server serves, or null for a path that has none.
+std::unique_ptr<FrameHandler> HandlerFor(const LiveServer::Impl& server, const std::string& path);
 
 class WebSocketSession : public Connection, public std::enable_shared_from_this<WebSocketSession> {
  public:
@@ -43,6 +43,9 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
   void Accept(http::request<http::empty_body> request);
   // Queues a frame; one that would pass a limit closes the session instead.
   void Send(std::string bytes, bool binary = false);
+  // Queues a console's copy of another socket's frame within the copies' budget;
+  // false, and nothing queued, when it does not fit.
+  bool Offer(std::string bytes);
   // Sends what is queued, then closes.
   void CloseWhenSent(websocket::close_code code);
 
@@ -60,6 +63,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
   struct Outgoing {
     std::string bytes;
     bool binary;
+    bool copy;  // counted in the copies' budget, not the pages'
   };
 
   void Read();
@@ -70,6 +74,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
   void Close(websocket::close_code code);
   void Gone();
   void DropQueued();
+  void Release(const Outgoing& sent);
 
   LiveServer::Impl& mServer;
   std::uint64_t mId;
@@ -81,7 +86,8 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
   bool mAccepted = false;
   bool mReading = false;
   std::deque<Outgoing> mOutbox;
-  std::size_t mUnsentBytes = 0;
+  std::size_t mUnsentBytes = 0;  // of frames sent by Send
+  std::size_t mCopyBytes = 0;    // of copies queued by Offer
   bool mWriting = false;
   bool mClosing = false;
   bool mCloseSent = false;
