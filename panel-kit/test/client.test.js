@@ -188,8 +188,10 @@ describe("requests", () => {
         onEvent: () => () => {},
       },
     });
-    await rejectsWith(failing.client.request("OpenIngestDialog"), "transport", /socket gone/);
-    assert.equal(failing.client.pending.size, 0);
+    // A request that could not be sent leaves nothing waiting under its msgID.
+    const id = { msgID: "11111111-2222-4333-8444-555555555555" };
+    await rejectsWith(failing.client.request("OpenIngestDialog", id), "transport", /socket gone/);
+    await rejectsWith(failing.client.request("OpenIngestDialog", id), "transport", /socket gone/);
     await rejectsWith(setup({ browserID: "" }).client.register(), "usage", /browserID/);
   });
 });

@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 
 import { EVENT_PREFIX, NOTIFICATIONS, REQUESTS, parseNotification } from "../ac-panel.js";
+import { FIELDS } from "../protocol.js";
 import { DOMParser, describe, encode, repositoryRoot } from "./support.js";
 
 const description = describe();
@@ -31,6 +32,17 @@ test("EVENT_PREFIX: the plug-in's prefixes and start-up events", () => {
   for (const request of description.requests.slice(1)) assert.equal(request.event, EVENT_PREFIX.request + request.name);
   for (const notification of description.notifications) {
     assert.equal(notification.event, EVENT_PREFIX.notification + notification.name);
+  }
+});
+
+test("FIELDS: the keys a request may give are the fields of each record's JSON form", () => {
+  for (const [record, fields] of Object.entries(FIELDS)) {
+    assert.ok(description.records[record], `the plug-in describes ${record}`);
+    assert.deepEqual(
+      fields,
+      description.records[record].map((field) => field.json),
+      record,
+    );
   }
 });
 
