@@ -231,13 +231,8 @@ function kindEntry(kind, operations) {
   }
   for (const operation of sentBy) entry.append(operationEditor(operation));
   const example = element("details");
-  example.append(element("summary", "Example record"));
-  const record = element("textarea", "", {
-    rows: "12",
-    spellcheck: "false",
-    "aria-label": `example record of ${kind.name}`,
-  });
-  record.value = JSON.stringify(kind.example, null, 2);
+  example.append(element("summary", "Example record: what the panel gets, in the JSON form"));
+  const record = element("pre", JSON.stringify(kind.example, null, 2), { "data-testid": "example" });
   example.append(record);
   entry.append(example);
   return entry;
