@@ -13,7 +13,10 @@
 //   builds the document and parses the answer with the browser's DOMParser.
 // The codec alone comes from the Google Benchmark program codec_bench in the same
 // run: Decode/1 and Encode/1, a record of one media info with a 1.5 KB packet and
-// one asset item, the same shape as the request here.
+// one asset item, the same shape as the request here. It is taken from the build
+// tree of the ac-host measured (BUILD/tools/ac-host beside BUILD/bench/codec_bench)
+// unless --codec-bench names it; without it the run stops before measuring, since
+// figures without the codec beside them answer nothing.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -32,7 +35,9 @@ for (let i = 2; i < process.argv.length; ++i) {
   else throw new Error(`unknown argument ${arg}`);
 }
 options.acHost ??= process.env.AC_HOST ?? path.join(root, "build/release/tools/ac-host");
-options.codecBench ??= path.join(root, "build/release/bench/codec_bench");
+options.codecBench ??= path.join(path.dirname(path.resolve(options.acHost)), "../bench/codec_bench");
+// The target: the round trip's median within echo + this many times the codec alone.
+const CODEC_FACTOR = 1.2;
 
 const TASK = "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D";
 const MSG = "00000000-0000-4000-8000-000000000000";
@@ -261,7 +266,6 @@ async function browserFigures(server, requestText) {
 }
 
 function codecFigures(dir) {
-  if (!fs.existsSync(options.codecBench)) return null;
   // The program prints a summary of its own after the run; the figures go to a file.
   const out = path.join(dir, "codec.json");
   execFileSync(
@@ -286,6 +290,16 @@ function codecFigures(dir) {
 }
 
 async function main() {
+  for (const [what, option, file] of [
+    ["ac-host", "--ac-host", options.acHost],
+    ["codec_bench", "--codec-bench", options.codecBench],
+  ]) {
+    if (!fs.existsSync(file)) {
+      throw new Error(
+        `${what} not found at ${file}: build it (cmake --build BUILD --target ${what}) or name it with ${option}`,
+      );
+    }
+  }
   const requestText = execFileSync(options.acHost, ["encode", "--root", "browserMessage", "-"], {
     input: JSON.stringify(record),
     encoding: "utf8",
@@ -329,18 +343,14 @@ async function main() {
       `${client.padEnd(9)} ${figure.padEnd(20)} ${median(samples).toFixed(3).padStart(9)} ${percentile(samples, 99).toFixed(3).padStart(8)}`,
     );
   }
-  if (!codec) {
-    console.log(`codec: ${options.codecBench} not built; no target line`);
-    return;
-  }
   console.log(`codec_bench Decode/1 ${codec.decode.toFixed(3)} ms, Encode/1 ${codec.encode.toFixed(3)} ms (same run)`);
   for (const client of ["node", "chromium"]) {
     const echo = medians[`${client} echo`];
     if (echo === undefined) continue;
-    const budget = echo + 1.5 * (codec.decode + codec.encode);
+    const budget = echo + CODEC_FACTOR * (codec.decode + codec.encode);
     const trip = medians[`${client} round trip`];
     console.log(
-      `${client}: round trip median ${trip.toFixed(3)} ms against echo + 1.5 x codec = ${budget.toFixed(3)} ms: ` +
+      `${client}: round trip median ${trip.toFixed(3)} ms against echo + ${CODEC_FACTOR} x codec = ${budget.toFixed(3)} ms: ` +
         `${trip <= budget ? "within" : "OVER"} (extra over echo ${(trip - echo).toFixed(3)} ms = ` +
         `${((trip - echo) / (codec.decode + codec.encode)).toFixed(2)} x codec)`,
     );
