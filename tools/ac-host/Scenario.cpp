@@ -104,26 +104,32 @@ class Player {
     // machine; a scenario may set others.
     kiln::filesupport::Dir::SetAppDir(u"app");
     kiln::filesupport::Dir::SetPrefDir(u"prefs/Tessel/Preferences");
+    // Entries are built only for a trace that is on: a live session without one
+    // plays every frame without them.
     PanexManager::SetEventSink([this](const std::string& event, const std::string& payload) {
-      mTrace.Emit(Json{{"trace", "panel"}, {"event", event}, {"payload", payload}});
+      if (mTrace.On()) mTrace.Emit(Json{{"trace", "panel"}, {"event", event}, {"payload", payload}});
       if (mPanelTap) mPanelTap(event, payload);
     });
     PanexManager::SetBrowserIDObserver([this](const std::string& id) {
-      mTrace.Emit(Json{{"trace", "browser-id"}, {"browserID", id}});
+      if (mTrace.On()) mTrace.Emit(Json{{"trace", "browser-id"}, {"browserID", id}});
     });
     PanexManager::SetListenerObserver([this](bool added, const kiln::UTF16String& event) {
+      if (!mTrace.On()) return;
       mTrace.Emit(Json{{"trace", added ? "listener-added" : "listener-removed"}, {"event", Utf8(event)}});
     });
     VK::SetMessageBoxObserver([this](const VK::MessageBoxRecord& box) {
+      if (!mTrace.On()) return;
       mTrace.Emit(Json{{"trace", "message-box"}, {"text", Utf8(box.text)}, {"caption", Utf8(box.caption)}});
     });
     Relay::Log::SetObserver([this](const Relay::Log::Entry& entry) {
+      if (!mTrace.On()) return;
       mTrace.Emit(Json{{"trace", "log"},
                        {"level", Relay::Log::LevelName(entry.level)},
                        {"source", entry.source},
                        {"text", entry.text}});
     });
     Relay::StationUtils::SetPostObserver([this](const Relay::ImmutableString& station, const Relay::Message& message) {
+      if (!mTrace.On()) return;
       if (message.GetMessageID() == PanexManager::ConduitEvent::ID()) {
         const auto& event = static_cast<const PanexManager::ConduitEvent&>(message);
         mTrace.Emit(Json{{"trace", "posted"},
@@ -153,13 +159,14 @@ class Player {
       mTrace.Emit(entry);
     });
     SHD::SetDispatcherCallObserver([this](const SHD::DispatcherCall& call) {
+      if (!mTrace.On()) return;
       mTrace.Emit(Json{{"trace", "dispatcher"},
                        {"dispatcher", call.dispatcher},
                        {"operation", call.operation},
                        {"arguments", ArgumentsToJson(call)}});
     });
     DK::QVProject::GetInstance()->SetRegistrationObserver([this](const boost::shared_ptr<DK::AssetMediaInfo>& info) {
-      mTrace.Emit(Json{{"trace", "registered"}, {"mediaInfo", ToJson(info)}});
+      if (mTrace.On()) mTrace.Emit(Json{{"trace", "registered"}, {"mediaInfo", ToJson(info)}});
     });
   }
 
@@ -181,11 +188,13 @@ class Player {
     for (const auto& [key, value] : action.items()) {
       if (key != "action" && !handler->second.keys.count(key)) throw ScenarioError{key, "not a field of " + kind};
     }
-    Json entry{{"trace", "action"}, {"line", line}, {"action", kind}};
-    for (const char* key : {"operation", "class", "path", "text", "name", "message"}) {
-      if (action.contains(key)) entry[key] = action[key];
+    if (mTrace.On()) {
+      Json entry{{"trace", "action"}, {"line", line}, {"action", kind}};
+      for (const char* key : {"operation", "class", "path", "text", "name", "message"}) {
+        if (action.contains(key)) entry[key] = action[key];
+      }
+      mTrace.Emit(entry);
     }
-    mTrace.Emit(entry);
     mDone = Json{{"action", kind}};
     try {
       handler->second.run(*this, action);

@@ -58,6 +58,18 @@ struct Input {
 
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, kReplaceInvalid); }
 
+// {"event": event, "payload": payload} as Dump writes it, made as text: every
+// notification takes this way, and an object built to be dumped at once costs
+// more than its two strings.
+std::string EventFrame(const std::string& event, const std::string& payload) {
+  std::string frame = "{\"event\":";
+  frame += Dump(Json(event));
+  frame += ",\"payload\":";
+  frame += Dump(Json(payload));
+  frame += '}';
+  return frame;
+}
+
 // Reads one text frame of the page into the input to play; a frame that is no
 // usable frame becomes an error to answer.
 Input ReadFrame(PageId page, const std::string& text) {
@@ -121,7 +133,7 @@ class LiveSession {
               std::ostream* record)
       : mPlayer(player), mServer(server), mPendingTrace(pendingTrace), mTrace(trace), mRecord(record) {
     mPlayer.SetPanelTap([this](const std::string& event, const std::string& payload) {
-      if (mPage) mServer.Send(mPage, Dump(Json{{"event", event}, {"payload", payload}}));
+      if (mPage) mServer.Send(mPage, EventFrame(event, payload));
     });
   }
   ~LiveSession() { mPlayer.SetPanelTap({}); }
@@ -348,7 +360,8 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   LiveServer::StopReason reason;
   {
     std::ostringstream pendingTrace;
-    Trace trace(pendingTrace, false);
+    // Without --trace nothing is traced: no entry is built for any frame.
+    Trace trace = options.trace.empty() ? Trace() : Trace(pendingTrace, false);
     ScenarioOptions scenarioOptions;
     scenarioOptions.seed = options.seed;
     scenarioOptions.workDirectory = options.workDirectory;

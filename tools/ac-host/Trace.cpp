@@ -44,33 +44,35 @@ const Json& DefaultRecord() {
 }  // namespace
 
 void Trace::Emit(const Json& entry) {
+  if (!mOut) return;
+  std::ostream& out = *mOut;
   if (!mPretty) {
-    mOut << entry.dump(-1, ' ', false, kReplaceInvalid) << '\n';
+    out << entry.dump(-1, ' ', false, kReplaceInvalid) << '\n';
     return;
   }
   const std::string kind = entry.value("trace", std::string("?"));
-  mOut << kind;
+  out << kind;
   // Short values on the header line; texts and documents below it.
   for (const char* key : {"line", "action", "operation", "class", "station", "dispatcher", "event", "eventType", "name",
                           "message", "count", "path", "exists", "browserID", "caption", "what"}) {
     const auto found = entry.find(key);
     if (found != entry.end() && !found->is_structured()) {
-      mOut << "  " << key << '=' << (found->is_string() ? found->get<std::string>() : found->dump());
+      out << "  " << key << '=' << (found->is_string() ? found->get<std::string>() : found->dump());
     }
   }
-  mOut << '\n';
+  out << '\n';
   for (const char* key : {"text", "payload", "eventData"}) {
     const auto found = entry.find(key);
     if (found != entry.end() && found->is_string()) {
-      mOut << "    " << key << ":\n";
-      Indented(mOut, found->get<std::string>(), "      ");
+      out << "    " << key << ":\n";
+      Indented(out, found->get<std::string>(), "      ");
     }
   }
   for (const auto& [key, value] : entry.items()) {
     if (value.is_structured()) {
       const Json shown = Essential(value, key == "record" ? &DefaultRecord() : nullptr);
-      mOut << "    " << key << ": " << (shown.empty() ? "(defaults only)" : "") << "\n";
-      if (!shown.empty()) Indented(mOut, shown.dump(2, ' ', false, kReplaceInvalid), "      ");
+      out << "    " << key << ": " << (shown.empty() ? "(defaults only)" : "") << "\n";
+      if (!shown.empty()) Indented(out, shown.dump(2, ' ', false, kReplaceInvalid), "      ");
     }
   }
 }

@@ -10,14 +10,21 @@ namespace AC::tools {
 
 class Trace {
  public:
-  Trace(std::ostream& out, bool pretty) : mOut(out), mPretty(pretty) {}
+  // A trace that is off: it writes nothing, and On() tells whoever would build an
+  // entry for it not to.
+  Trace() = default;
+  Trace(std::ostream& out, bool pretty) : mOut(&out), mPretty(pretty) {}
+
+  // Whether entries are written; building one for a trace that is off is wasted work.
+  bool On() const { return mOut != nullptr; }
 
   // entry["trace"] names the kind of entry; the other keys are its content.
+  // Nothing happens when the trace is off.
   void Emit(const Json& entry);
 
  private:
-  std::ostream& mOut;
-  bool mPretty;
+  std::ostream* mOut = nullptr;
+  bool mPretty = false;
 };
 
 }  // namespace AC::tools
