@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiln::utility {
 namespace {
 
@@ -115,9 +119,17 @@ void AppendUTF16to8(std::u16string_view text, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (u < 0x80) {
-      // Runs of ASCII, the common case, go in one step; the run is measured four
-      // code units at a time.
+      // Runs of ASCII, the common case, go in one step; the run is measured and
+      // narrowed eight code units at a time where the processor can (SSE2), four
+      // at a time otherwise.
       std::size_t run = i;
+#if defined(__SSE2__)
+      const __m128i nonASCII = _mm_set1_epi16(static_cast<short>(0xFF80));
+      for (; run + 8 <= text.size(); run += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + run));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonASCII), _mm_setzero_si128())) != 0xFFFF) break;
+      }
+#endif
       for (; run + 4 <= text.size(); run += 4) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + run, sizeof word);
@@ -126,7 +138,15 @@ void AppendUTF16to8(std::u16string_view text, std::string& out) {
       while (run < text.size() && text[run] < 0x80) ++run;
       const std::size_t at = out.size();
       out.resize(at + (run - i));
-      for (std::size_t k = i; k < run; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+      char* to = out.data() + at;
+      std::size_t k = i;
+#if defined(__SSE2__)
+      for (; k + 8 <= run; k += 8, to += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+      }
+#endif
+      for (; k < run; ++k) *to++ = static_cast<char>(text[k]);
       i = run - 1;
     } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       AppendUTF8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));

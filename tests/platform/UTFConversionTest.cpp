@@ -86,6 +86,31 @@ TEST(UTFConversion, AsciiToUTF16KeepsAsciiAndReadsOtherBytesAsUTF8) {
   EXPECT_EQ(AsciiToUTF16("caf\xE9!"), u"caf\uFFFD!");
 }
 
+// Runs of ASCII go several code units at a time: one other code unit anywhere in a
+// block or in the tail after it must end the run there, also one whose low byte
+// alone is ASCII (U+0141, U+2028) or that is a byte of another character when
+// narrowed (U+0080, U+00FF).
+TEST(UTFConversion, AsciiRunsEndAtTheFirstOtherCodeUnitWhereverItIs) {
+  const struct {
+    char16_t unit;
+    std::string utf8;
+  } others[] = {{u'\u0080', "\xC2\x80"}, {u'\u00FF', "\xC3\xBF"}, {u'\u0141', "\xC5\x81"}, {u'\u2028', "\xE2\x80\xA8"}};
+  for (const auto& other : others) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::u16string text;
+        std::string expected;
+        for (std::size_t i = 0; i < length; ++i) {
+          const char ascii = static_cast<char>('!' + (i * 7) % 94);
+          text.push_back(i == at ? other.unit : static_cast<char16_t>(ascii));
+          expected += i == at ? other.utf8 : std::string(1, ascii);
+        }
+        ASSERT_EQ(UTF16to8(text), expected) << "length " << length << ", other at " << at;
+      }
+    }
+  }
+}
+
 // --- Invalid UTF-8 ---------------------------------------------------------
 
 struct InvalidUTF8Case {
