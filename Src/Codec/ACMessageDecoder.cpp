@@ -30,39 +30,43 @@ using xercesc::DOMElement;
 using xercesc::DOMNode;
 
 // --- Readers ------------------------------------------------------------------
-// Text: the child's text, empty when it has none. Attribute: the attribute of the
-// named child, empty when either is missing (callers that must leave a field
-// unchanged test for empty). Flags: exact "true" for the root's two source flags
-// and for force-load, the stream reader elsewhere.
+// Each element whose children are read is indexed once (ChildElements), and every
+// reader looks its child up there. Text: the child's text, empty when it has none.
+// Attribute: the attribute of the named child, empty when either is missing
+// (callers that must leave a field unchanged test for empty). Flags: exact "true"
+// for the root's two source flags and for force-load, the stream reader elsewhere.
 
-UTF16String Text(const DOMNode* parent, const XMLCh* name) {
-  UTF16String text;
-  ReadChildText(parent, name, text);
-  return text;
-}
+using Children = ChildElements;
 
-UTF16String Attribute(const DOMNode* parent, const XMLCh* child, const XMLCh* attribute) {
+UTF16String Text(const Children& parent, const XMLCh* name) { return UTF16String(ChildTextView(parent, name)); }
+
+UTF16String Attribute(const Children& parent, const XMLCh* child, const XMLCh* attribute) {
   UTF16String value;
-  GetAttributeValue(FindChildElement(parent, child), attribute, value);
+  GetAttributeValue(parent.Find(child), attribute, value);
   return value;
 }
 
 // The null GUID for empty text.
 Guid GuidOf(std::u16string_view text) { return text.empty() ? Guid() : Guid(text); }
 
+// The attribute "ID" of the child, empty when either is missing.
+std::u16string_view IDOf(const Children& parent, const XMLCh* child) {
+  return ViewOf(AttributeText(parent.Find(child), u"ID"));
+}
+
 // Sets the field only when the attribute "ID" of the child is non-empty.
-void ReadGuidAttribute(const DOMNode* parent, const XMLCh* child, Guid& field) {
-  const std::u16string_view text = ViewOf(AttributeText(FindChildElement(parent, child), u"ID"));
+void ReadGuidAttribute(const Children& parent, const XMLCh* child, Guid& field) {
+  const std::u16string_view text = IDOf(parent, child);
   if (!text.empty()) field = Guid(text);
 }
 
-bool ExactTrue(const DOMNode* parent, const XMLCh* name) {
+bool ExactTrue(const Children& parent, const XMLCh* name) {
   bool value = false;
   IsChildTextTrue(parent, name, value);
   return value;
 }
 
-bool StreamFlag(const DOMNode* parent, const XMLCh* name) {
+bool StreamFlag(const Children& parent, const XMLCh* name) {
   bool value = false;
   ReadChildBool(parent, name, value);
   return value;
@@ -88,21 +92,22 @@ void ForEachItem(const DOMNode* list, const XMLCh* itemName, Read read) {
 
 // A time child read as a frame count of rate; the caller has checked that the child
 // exists. An element without text counts 0 frames.
-kilnmedia::TickTime ReadTime(const DOMNode* parent, const XMLCh* name, const kilnmedia::FrameRate& rate) {
+kilnmedia::TickTime ReadTime(const Children& parent, const XMLCh* name, const kilnmedia::FrameRate& rate) {
   std::int64_t frames = 0;
   ReadChildInt64(parent, name, frames);
   return kilnmedia::TickTime::TicksToTime(FramesToTicks(frames, rate));
 }
 
 // The rate of an element's times: one tick per frame unless it has a "frameRate".
-kilnmedia::FrameRate ReadRate(const DOMNode* element) {
-  if (!FindChildElement(element, u"frameRate")) return kilnmedia::FrameRate::Create(1);
-  return ParseFrameRateText(ViewOf(ChildText(element, u"frameRate")));
+kilnmedia::FrameRate ReadRate(const Children& element) {
+  const DOMElement* frameRate = element.Find(u"frameRate");
+  if (!frameRate) return kilnmedia::FrameRate::Create(1);
+  return ParseFrameRateText(ElementTextView(frameRate));
 }
 
 // --- Steps --------------------------------------------------------------------
 
-void DecodeHeader(const DOMNode* root, ACMessageHeader& header) {
+void DecodeHeader(const Children& root, ACMessageHeader& header) {
   const UTF16String browserID = Attribute(root, u"browserID", u"ID");
   if (!browserID.empty()) header.browserID = browserID;
   ReadGuidAttribute(root, u"msgID", header.msgID);
@@ -124,31 +129,35 @@ std::u16string_view XMPText(std::u16string_view text) {
 
 void DecodeAssetMediaInfoList(const DOMNode* list, DK::AssetMediaInfoList& target, bool mediaUseLocalFile,
                               bool roughCutUseLocalFile) {
-  ForEachItem(list, u"assetMediaInfo", [&](const DOMElement* item) {
+  ForEachItem(list, u"assetMediaInfo", [&](const DOMElement* element) {
+    const Children item(element);
     const UTF16String path = Attribute(item, u"filePath", u"path");
     const UTF16String aliasName = Attribute(item, u"aliasName", u"name");
-    const Guid guid = GuidOf(ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID")));
-    const auto type = MediaTypeFromText(ViewOf(ChildText(item, u"type")));
+    const Guid guid = GuidOf(IDOf(item, u"assetID"));
+    const auto type = MediaTypeFromText(ChildTextView(item, u"type"));
 
     DK::XMPPacket xmp(new std::string());
     UTF16String customMetadata;
-    if (const DOMElement* fileMetadata = FindChildElement(item, u"fileMetadata")) {
-      *xmp = Relay::MakeStdString(XMPText(ViewOf(ChildText(fileMetadata, u"xmp"))));
-      customMetadata = Unescaped(Text(fileMetadata, u"customMetadata"));
+    if (const DOMElement* fileMetadata = item.Find(u"fileMetadata")) {
+      const Children metadata(fileMetadata);
+      *xmp = Relay::MakeStdString(XMPText(ChildTextView(metadata, u"xmp")));
+      customMetadata = Unescaped(Text(metadata, u"customMetadata"));
     }
     const UTF16String fileContent = Text(item, u"fileContent");
     UTF16String timeBase, ntsc;
-    if (const DOMElement* rate = FindChildElement(item, u"rate")) {
-      timeBase = Text(rate, u"timebase");
-      ntsc = Text(rate, u"ntsc");
+    if (const DOMElement* rate = item.Find(u"rate")) {
+      const Children rateChildren(rate);
+      timeBase = Text(rateChildren, u"timebase");
+      ntsc = Text(rateChildren, u"ntsc");
     }
     UTF16String createTime, lastModifyTime;
-    if (const DOMElement* times = FindChildElement(item, u"libraryMetadata")) {
-      createTime = Text(times, u"fileCreationTime");
-      lastModifyTime = Text(times, u"fileLastModificationTime");
+    if (const DOMElement* times = item.Find(u"libraryMetadata")) {
+      const Children timeChildren(times);
+      createTime = Text(timeChildren, u"fileCreationTime");
+      lastModifyTime = Text(timeChildren, u"fileLastModificationTime");
     }
-    const bool forceLoad = FindChildElement(item, u"forceLoadFromLoalDisk") ? ExactTrue(item, u"forceLoadFromLoalDisk")
-                                                                            : mediaUseLocalFile;
+    const bool forceLoad =
+        item.Find(u"forceLoadFromLoalDisk") ? ExactTrue(item, u"forceLoadFromLoalDisk") : mediaUseLocalFile;
 
     if (type == DK::kAssetMediaType_MasterClip && forceLoad) {
       // The cache replaces the packet's text in place when the sidecar exists.
@@ -170,28 +179,29 @@ void DecodeAssetMediaInfoList(const DOMNode* list, DK::AssetMediaInfoList& targe
 void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool roughCutUseLocalFile) {
   // Sorted by the "order" numbers; the first item with a number keeps it.
   std::map<std::int32_t, boost::shared_ptr<DK::AssetItem>> ordered;
-  ForEachItem(list, u"assetItem", [&](const DOMElement* item) {
+  ForEachItem(list, u"assetItem", [&](const DOMElement* element) {
+    const Children item(element);
     int order = -1;
-    ReadIntAttribute(item, u"order", order);
+    ReadIntAttribute(element, u"order", order);
     const UTF16String path = Attribute(item, u"filePath", u"path");
-    const std::u16string_view mediaInfoID = ViewOf(AttributeText(FindChildElement(item, u"mediaInfoID"), u"ID"));
-    const std::u16string_view parentID = ViewOf(AttributeText(FindChildElement(item, u"parentAssetID"), u"ID"));
-    const std::u16string_view assetID = ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID"));
-    const auto type = MediaTypeFromText(ViewOf(ChildText(item, u"type")));
+    const std::u16string_view mediaInfoID = IDOf(item, u"mediaInfoID");
+    const std::u16string_view parentID = IDOf(item, u"parentAssetID");
+    const std::u16string_view assetID = IDOf(item, u"assetID");
+    const auto type = MediaTypeFromText(ChildTextView(item, u"type"));
     const kilnmedia::FrameRate rate = ReadRate(item);
     kilnmedia::TickTime startTime = kilnmedia::kTime_Invalid;
-    if (FindChildElement(item, u"startTime")) startTime = ReadTime(item, u"startTime", rate);
+    if (item.Find(u"startTime")) startTime = ReadTime(item, u"startTime", rate);
     kilnmedia::TickTime duration = kilnmedia::kTime_Invalid;
-    if (FindChildElement(item, u"duration")) duration = ReadTime(item, u"duration", rate);
+    if (item.Find(u"duration")) duration = ReadTime(item, u"duration", rate);
     const UTF16String name = Text(item, u"name");
     const UTF16String metadata = Unescaped(Text(item, u"assetMetadata"));
 
     DK::AssetItemList subItems;
-    if (const DOMElement* nested = FindChildElement(item, u"assetItemList"); nested && !roughCutUseLocalFile) {
+    if (const DOMElement* nested = item.Find(u"assetItemList"); nested && !roughCutUseLocalFile) {
       DecodeAssetItemList(nested, subItems, false);
     }
-    const std::u16string_view clipItemID = ViewOf(AttributeText(FindChildElement(item, u"clipItemID"), u"ID"));
-    const std::u16string_view markerID = ViewOf(AttributeText(FindChildElement(item, u"markerID"), u"ID"));
+    const std::u16string_view clipItemID = IDOf(item, u"clipItemID");
+    const std::u16string_view markerID = IDOf(item, u"markerID");
     const UTF16String relativePath = Attribute(item, u"relativePath", u"path");
 
     boost::shared_ptr<DK::AssetItem> assetItem(
@@ -208,7 +218,8 @@ void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool ro
 }
 
 void DecodeIngestItemList(const DOMNode* list, DK::IngestItemList& target) {
-  ForEachItem(list, u"ingestItem", [&](const DOMElement* item) {
+  ForEachItem(list, u"ingestItem", [&](const DOMElement* element) {
+    const Children item(element);
     boost::shared_ptr<DK::IngestItem> ingest(new DK::IngestItem());
     ingest->path = Attribute(item, u"filePath", u"path");
     ingest->aliasName = Text(item, u"aliasName");  // text here, not the "name" attribute
@@ -231,34 +242,37 @@ void DecodeTaskIDList(const DOMNode* list, DK::GuidList& target) {
   });
 }
 
-void DecodeThumbnailRequest(const DOMNode* element, ThumbnailRequest& request) {
+void DecodeThumbnailRequest(const Children& element, ThumbnailRequest& request) {
   request.clipPath = Text(element, u"clipPath");
-  const std::u16string_view assetID = ViewOf(ChildText(element, u"assetID"));  // text, not an attribute
+  const std::u16string_view assetID = ChildTextView(element, u"assetID");  // text, not an attribute
   if (!assetID.empty()) request.assetID = Guid(assetID);
   const kilnmedia::FrameRate rate = ReadRate(element);
-  if (FindChildElement(element, u"startTime")) request.startTime = ReadTime(element, u"startTime", rate);
+  if (element.Find(u"startTime")) request.startTime = ReadTime(element, u"startTime", rate);
   request.thumbPath = Text(element, u"thumbPath");
 }
 
 void DecodeActionResultList(const DOMNode* list, DK::ActionResultList& target) {
-  ForEachItem(list, u"actionResult", [&](const DOMElement* item) {
+  ForEachItem(list, u"actionResult", [&](const DOMElement* element) {
+    const Children item(element);
     boost::shared_ptr<DK::ActionResult> result(new DK::ActionResult());
     result->path = Attribute(item, u"filePath", u"path");
-    result->assetID = GuidOf(ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID")));
-    result->resultCode = ViewOf(ChildText(item, u"result")) == kACMessage_ResultOK ? kStatus_Success : kStatus_Failure;
+    result->assetID = GuidOf(IDOf(item, u"assetID"));
+    result->resultCode = ChildTextView(item, u"result") == kACMessage_ResultOK ? kStatus_Success : kStatus_Failure;
     result->errorMessage = Text(item, u"errorMessage");
-    if (const DOMElement* times = FindChildElement(item, u"libraryMetadata")) {
-      result->createTime = Text(times, u"fileCreationTime");
-      result->lastModifyTime = Text(times, u"fileLastModificationTime");
+    if (const DOMElement* times = item.Find(u"libraryMetadata")) {
+      const Children timeChildren(times);
+      result->createTime = Text(timeChildren, u"fileCreationTime");
+      result->lastModifyTime = Text(timeChildren, u"fileLastModificationTime");
     }
     target.push_back(result);
   });
 }
 
 void DecodeFileInfoList(const DOMNode* list, DK::FileInfoList& target) {
-  ForEachItem(list, u"fileInfo", [&](const DOMElement* item) {
+  ForEachItem(list, u"fileInfo", [&](const DOMElement* element) {
+    const Children item(element);
     boost::shared_ptr<DK::FileInfo> info(new DK::FileInfo());
-    info->assetID = GuidOf(ViewOf(AttributeText(FindChildElement(item, u"assetID"), u"ID")));
+    info->assetID = GuidOf(IDOf(item, u"assetID"));
     info->path = Attribute(item, u"filePath", u"path");
     info->lastModifyTime = Text(item, u"fileLastModificationTime");  // a direct child here
     target.push_back(info);
@@ -266,9 +280,10 @@ void DecodeFileInfoList(const DOMNode* list, DK::FileInfoList& target) {
 }
 
 void DecodeCustomMetadata(const DOMNode* element, MinimumMetadataInfo& metadata) {
-  const DOMElement* minimum = FindChildElement(element, u"minimumMetadata");
-  if (!minimum) return;
-  ForEachItem(minimum, u"namespace", [&](const DOMElement* space) {
+  const DOMElement* minimumElement = FindChildElement(element, u"minimumMetadata");
+  if (!minimumElement) return;
+  const Children minimum(minimumElement);
+  ForEachItem(minimumElement, u"namespace", [&](const DOMElement* space) {
     boost::shared_ptr<DK::NamespaceMetadata> record(new DK::NamespaceMetadata());
     GetAttributeValue(space, u"URI", record->uri);
     GetAttributeValue(space, u"prefix", record->prefix);
@@ -278,11 +293,11 @@ void DecodeCustomMetadata(const DOMNode* element, MinimumMetadataInfo& metadata)
     auto& properties = record->properties;
     for (const DOMNode* child = space->getFirstChild(); child; child = child->getNextSibling()) {
       if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
-      properties.emplace_hint(properties.end(), child->getNodeName(), ViewOf(ElementText(child)));
+      properties.emplace_hint(properties.end(), child->getNodeName(), ElementTextView(child));
     }
     metadata.namespaces.push_back(record);
   });
-  if (const DOMElement* keywords = FindChildElement(minimum, u"keywords")) {
+  if (const DOMElement* keywords = minimum.Find(u"keywords")) {
     for (const DOMNode* child = keywords->getFirstChild(); child; child = child->getNextSibling()) {
       if (child->getNodeType() != DOMNode::ELEMENT_NODE || ViewOf(child->getNodeName()) != u"keyword") continue;
       if (const XMLCh* keyword = ElementText(child)) metadata.keywords.emplace_hint(metadata.keywords.end(), keyword);
@@ -291,14 +306,14 @@ void DecodeCustomMetadata(const DOMNode* element, MinimumMetadataInfo& metadata)
   ReadChildBool(minimum, u"storeEmptyInfo", metadata.storeEmptyInfo);
 }
 
-void DecodeEvent(const DOMNode* element, EventInfo& event) {
+void DecodeEvent(const Children& element, EventInfo& event) {
   event.eventType = Text(element, u"eventType");
   event.eventString = Text(element, u"eventString");
   ReadChildBool(element, u"showMessage", event.showMessage);
 }
 
-void DecodeMessageScalars(const DOMNode* root, ACMessage& message) {
-  GetAttributeValue(FindChildElement(root, u"filePath"), u"path", message.filePath);
+void DecodeMessageScalars(const Children& root, ACMessage& message) {
+  GetAttributeValue(root.Find(u"filePath"), u"path", message.filePath);
   message.errorInfo = Text(root, u"errorInfo");
   message.fileContent = Text(root, u"fileContent");
   message.deleteOnDisk = TriState(StreamFlag(root, u"deleteOnDisk"));
@@ -385,43 +400,44 @@ bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message, std::stri
     loan.Failed();
     return false;
   }
-  const DOMElement* root = document->getDocumentElement();
-  if (!root) return false;
+  const DOMElement* rootElement = document->getDocumentElement();
+  if (!rootElement) return false;
+  const Children root(rootElement);
 
   DecodeHeader(root, message);
   const bool mediaUseLocalFile = ExactTrue(root, u"mediaUseLocalFile");
   const bool roughCutUseLocalFile = ExactTrue(root, u"roughCutUseLocalFile");
   message.mediaUseLocalFile = TriState(mediaUseLocalFile);
   message.roughCutUseLocalFile = TriState(roughCutUseLocalFile);
-  if (const DOMElement* list = FindChildElement(root, u"assetMediaInfoList")) {
+  if (const DOMElement* list = root.Find(u"assetMediaInfoList")) {
     DecodeAssetMediaInfoList(list, message.assetMediaInfoList, mediaUseLocalFile, roughCutUseLocalFile);
   }
-  if (const DOMElement* list = FindChildElement(root, u"assetItemList")) {
+  if (const DOMElement* list = root.Find(u"assetItemList")) {
     DecodeAssetItemList(list, message.assetItemList, roughCutUseLocalFile);
   }
-  if (const DOMElement* list = FindChildElement(root, u"ingestItemList")) {
+  if (const DOMElement* list = root.Find(u"ingestItemList")) {
     DecodeIngestItemList(list, message.ingestItemList);
   }
-  if (const DOMElement* list = FindChildElement(root, u"fileList")) {
+  if (const DOMElement* list = root.Find(u"fileList")) {
     DecodeAttributeList(list, u"filePath", u"path", message.fileList);
   }
-  if (const DOMElement* element = FindChildElement(root, u"thumbnailRequest")) {
+  if (const DOMElement* element = root.Find(u"thumbnailRequest")) {
     DecodeThumbnailRequest(element, message.thumbnailRequest);
   }
-  if (const DOMElement* list = FindChildElement(root, u"taskIDList")) DecodeTaskIDList(list, message.taskIDList);
-  if (const DOMElement* list = FindChildElement(root, u"commandList")) {
+  if (const DOMElement* list = root.Find(u"taskIDList")) DecodeTaskIDList(list, message.taskIDList);
+  if (const DOMElement* list = root.Find(u"commandList")) {
     DecodeAttributeList(list, u"command", u"ID", message.commandList);
   }
-  if (const DOMElement* list = FindChildElement(root, u"actionResultList")) {
+  if (const DOMElement* list = root.Find(u"actionResultList")) {
     DecodeActionResultList(list, message.actionResultList);
   }
-  if (const DOMElement* list = FindChildElement(root, u"fileInfoList")) {
+  if (const DOMElement* list = root.Find(u"fileInfoList")) {
     DecodeFileInfoList(list, message.fileInfoList);
   }
-  if (const DOMElement* element = FindChildElement(root, u"customMetadata")) {
+  if (const DOMElement* element = root.Find(u"customMetadata")) {
     DecodeCustomMetadata(element, message.customMetadata.minimumMetadata);
   }
-  if (const DOMElement* element = FindChildElement(root, u"event")) DecodeEvent(element, message.event);
+  if (const DOMElement* element = root.Find(u"event")) DecodeEvent(element, message.event);
   DecodeMessageScalars(root, message);
   return true;
 }

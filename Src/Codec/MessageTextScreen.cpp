@@ -67,30 +67,23 @@ std::string At(std::size_t position) { return " (at code unit " + std::to_string
 class NameTables {
  public:
   explicit NameTables(std::size_t textLength)
-      : mElementChains(kFirstElementChains), mMaxWork(kWorkAllowance + kMaxWorkPerCodeUnit * textLength) {}
+      : mElementChains(kFirstElementChains), mMaxWork(kWorkAllowance + kMaxWorkPerCodeUnit * textLength) {
+    mCache.fill(kNone);
+  }
 
   // Records one use of a name; the reason for refusing the text, or empty.
   std::string Use(Text name, Role role, std::size_t position) {
-    mKey.assign(name);
-    std::vector<std::uint32_t>& chain = mPool[xercesc::XMLString::hash(mKey.c_str(), kPoolChains)];
-    // The pool compares lengths first, and walks in the order of insertion.
+    // A request uses a few dozen names again and again: a name met before is
+    // usually found in the cache, with what its look-ups cost the parser.
+    std::uint32_t& cached = mCache[CacheSlot(name)];
     Entry* entry = nullptr;
-    for (const std::uint32_t index : chain) {
-      ++mWork;
-      if (mEntries[index].name.size() != name.size()) continue;
-      mWork += Compared(mEntries[index].name, name);
-      if (mEntries[index].name == name) {
-        entry = &mEntries[index];
-        break;
-      }
-    }
-    if (!entry) {
-      if (chain.size() == kMaxPoolChain) {
-        return "names chosen to collide: more than " + std::to_string(kMaxPoolChain) +
-               " distinct names fall into one chain of the parser's name pool" + At(position);
-      }
-      chain.push_back(static_cast<std::uint32_t>(mEntries.size()));
-      entry = &mEntries.emplace_back(Entry{mKey});
+    if (cached < mEntries.size() && mEntries[cached].name == name) {
+      entry = &mEntries[cached];
+      mWork += entry->poolWork;
+    } else {
+      std::string why = Find(name, position, entry);
+      if (!why.empty()) return why;
+      cached = static_cast<std::uint32_t>(entry - mEntries.data());
     }
     if (role == Role::kProperty) {
       if (!entry->property && ++mProperties > kMaxNamespacePropertyNames) {
@@ -112,20 +105,64 @@ class NameTables {
       if (std::string why = AddElementName(index, position); !why.empty()) return why;
     }
     // The scanner compares whole names; its order within a chain is not followed
-    // here, so the whole chain counts.
-    for (const std::uint32_t other : mElementChains[ElementChain(index)]) {
-      mWork += Compared(mEntries[other].name, name);
+    // here, so the whole chain counts. The sum holds until an element name is added.
+    if (entry->elementStamp != mElementStamp) {
+      entry->elementWork = 0;
+      for (const std::uint32_t other : mElementChains[ElementChain(index)]) {
+        entry->elementWork += Compared(mEntries[other].name, name);
+      }
+      entry->elementStamp = mElementStamp;
     }
+    mWork += entry->elementWork;
     return Within(position);
   }
 
  private:
   struct Entry {
-    std::u16string name;  // with its terminating NUL, for XMLString::hash
+    std::u16string name;           // with its terminating NUL, for XMLString::hash
+    std::size_t poolWork = 0;      // what a look-up in the pool costs, which stays as it is
+    std::size_t elementWork = 0;   // what a look-up in the element table costs, while
+    std::size_t elementStamp = 0;  // the table is as it was at this stamp
     bool element = false;
     bool property = false;
     bool outside = false;
   };
+
+  // The pool's look-up of a name, adding the name when it is new. The pool compares
+  // lengths first, and walks in the order of insertion, so the cost of finding a
+  // name is settled once it is in: names added later go after it.
+  std::string Find(Text name, std::size_t position, Entry*& entry) {
+    mKey.assign(name);
+    std::vector<std::uint32_t>& chain = mPool[xercesc::XMLString::hash(mKey.c_str(), kPoolChains)];
+    std::size_t work = 0;
+    for (const std::uint32_t index : chain) {
+      ++work;
+      if (mEntries[index].name.size() != name.size()) continue;
+      work += Compared(mEntries[index].name, name);
+      if (mEntries[index].name == name) {
+        entry = &mEntries[index];
+        mWork += work;
+        return {};
+      }
+    }
+    mWork += work;
+    if (chain.size() == kMaxPoolChain) {
+      return "names chosen to collide: more than " + std::to_string(kMaxPoolChain) +
+             " distinct names fall into one chain of the parser's name pool" + At(position);
+    }
+    chain.push_back(static_cast<std::uint32_t>(mEntries.size()));
+    entry = &mEntries.emplace_back(Entry{mKey});
+    // The next look-up passes the same names, then compares this one whole.
+    entry->poolWork = work + 1 + Compared(entry->name, name);
+    return {};
+  }
+
+  // A slot of the cache for the name; names that share one only cost a look-up.
+  static std::size_t CacheSlot(Text name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char16_t c : name) hash = (hash ^ c) * 16777619u;
+    return hash & (kCacheSlots - 1);
+  }
 
   std::size_t ElementChain(std::uint32_t index) const {
     return xercesc::XMLString::hash(mEntries[index].name.c_str(), mElementChains.size());
@@ -138,6 +175,7 @@ class NameTables {
   }
 
   std::string AddElementName(std::uint32_t index, std::size_t position) {
+    ++mElementStamp;
     if (mElementNames.size() >= mElementChains.size() * 3 / 4) {
       mElementChains.assign(mElementChains.size() * 2 + 1, {});
       for (const std::uint32_t name : mElementNames) mElementChains[ElementChain(name)].push_back(name);
@@ -152,10 +190,15 @@ class NameTables {
     return {};
   }
 
+  static constexpr std::size_t kCacheSlots = 1024;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
   std::vector<Entry> mEntries;
   std::array<std::vector<std::uint32_t>, kPoolChains> mPool;  // indices into mEntries
   std::vector<std::uint32_t> mElementNames;                   // in the order the scanner meets them
   std::vector<std::vector<std::uint32_t>> mElementChains;     // indices into mEntries
+  std::size_t mElementStamp = 1;                              // changes with every element name added
+  std::array<std::uint32_t, kCacheSlots> mCache;              // indices into mEntries, or none
   std::size_t mWork = 0;                                      // characters the parser's look-ups read
   std::size_t mMaxWork;
   int mProperties = 0;
@@ -177,13 +220,17 @@ Context ContextOf(std::size_t depth, Context parent, Text name) {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
+// The code units that end a name: space, the markup around names and the quotes.
+constexpr std::array<bool, 128> kEndsName = [] {
+  std::array<bool, 128> ends{};
+  for (const char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<', '"', '\''})
+    ends[static_cast<unsigned char>(c)] = true;
+  return ends;
+}();
+
 // Where a name that starts at from ends; the parser judges whether it is one.
 std::size_t NameEnd(Text text, std::size_t from) {
-  while (from < text.size()) {
-    const char16_t c = text[from];
-    if (IsSpace(c) || c == u'/' || c == u'>' || c == u'=' || c == u'<' || c == u'"' || c == u'\'') break;
-    ++from;
-  }
+  while (from < text.size() && !(text[from] < kEndsName.size() && kEndsName[text[from]])) ++from;
   return from;
 }
 

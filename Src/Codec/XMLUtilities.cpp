@@ -1,6 +1,7 @@
 #include "Codec/XMLUtilities.h"
 
 #include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMCharacterData.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -16,8 +17,6 @@ using xercesc::DOMNode;
 bool IsElementNamed(const DOMNode* node, const XMLCh* name) {
   return node->getNodeType() == DOMNode::ELEMENT_NODE && xercesc::XMLString::equals(node->getNodeName(), name);
 }
-
-kiln::UTF16String Copy(const XMLCh* text) { return text ? kiln::UTF16String(text) : kiln::UTF16String(); }
 
 }  // namespace
 
@@ -37,6 +36,22 @@ xercesc::DOMElement* FindNextSiblingElement(const DOMNode* node, const XMLCh* na
   return nullptr;
 }
 
+ChildElements::ChildElements(const DOMNode* parent) {
+  if (!parent) return;
+  for (DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling()) {
+    if (child->getNodeType() == DOMNode::ELEMENT_NODE) {
+      mEntries.push_back(Entry{child->getNodeName(), static_cast<xercesc::DOMElement*>(child)});
+    }
+  }
+}
+
+xercesc::DOMElement* ChildElements::Find(const XMLCh* name) const {
+  for (const Entry& entry : mEntries) {
+    if (xercesc::XMLString::equals(entry.name, name)) return entry.element;
+  }
+  return nullptr;
+}
+
 const XMLCh* AttributeText(const DOMNode* node, const XMLCh* name) {
   if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE) return nullptr;
   const xercesc::DOMAttr* attribute = static_cast<const xercesc::DOMElement*>(node)->getAttributeNode(name);
@@ -49,41 +64,63 @@ const XMLCh* ElementText(const DOMNode* element) {
   return first ? first->getNodeValue() : nullptr;
 }
 
-const XMLCh* ChildText(const DOMNode* parent, const XMLCh* name) { return ElementText(FindChildElement(parent, name)); }
+std::u16string_view ElementTextView(const DOMNode* element) {
+  const DOMNode* first = element ? element->getFirstChild() : nullptr;
+  if (!first) return {};
+  switch (first->getNodeType()) {
+    case DOMNode::TEXT_NODE:
+    case DOMNode::CDATA_SECTION_NODE:
+    case DOMNode::COMMENT_NODE: {
+      // Character data knows its length; the text holds no NUL, which the parser
+      // refuses, so the view ends where the value's terminator does.
+      const auto* data = static_cast<const xercesc::DOMCharacterData*>(first);
+      const XMLCh* value = data->getNodeValue();
+      return value ? std::u16string_view(value, data->getLength()) : std::u16string_view();
+    }
+    default:
+      return ViewOf(first->getNodeValue());
+  }
+}
+
+const XMLCh* ChildText(const ChildElements& parent, const XMLCh* name) { return ElementText(parent.Find(name)); }
+
+std::u16string_view ChildTextView(const ChildElements& parent, const XMLCh* name) {
+  return ElementTextView(parent.Find(name));
+}
 
 void GetAttributeValue(const DOMNode* node, const XMLCh* name, kiln::UTF16String& target) {
   if (const XMLCh* value = AttributeText(node, name)) target = value;
 }
 
-void ReadChildText(const DOMNode* parent, const XMLCh* name, kiln::UTF16String& target) {
-  target = Copy(ChildText(parent, name));
+void ReadChildText(const ChildElements& parent, const XMLCh* name, kiln::UTF16String& target) {
+  target = ChildTextView(parent, name);
 }
 
-void IsChildTextTrue(const DOMNode* parent, const XMLCh* name, bool& target) {
-  target = ViewOf(ChildText(parent, name)) == u"true";
+void IsChildTextTrue(const ChildElements& parent, const XMLCh* name, bool& target) {
+  target = ChildTextView(parent, name) == u"true";
 }
 
-void ReadChildBool(const DOMNode* parent, const XMLCh* name, bool& target) {
+void ReadChildBool(const ChildElements& parent, const XMLCh* name, bool& target) {
   if (const XMLCh* text = ChildText(parent, name)) target = FastParseBool(text);
 }
 
-void ReadChildInt(const DOMNode* parent, const XMLCh* name, int& target) {
+void ReadChildInt(const ChildElements& parent, const XMLCh* name, int& target) {
   if (const XMLCh* text = ChildText(parent, name)) target = FastParseInt(text);
 }
 
-void ReadChildLong(const DOMNode* parent, const XMLCh* name, long& target) {
+void ReadChildLong(const ChildElements& parent, const XMLCh* name, long& target) {
   if (const XMLCh* text = ChildText(parent, name)) target = ParseLong(text);
 }
 
-void ReadChildUnsigned(const DOMNode* parent, const XMLCh* name, unsigned int& target) {
+void ReadChildUnsigned(const ChildElements& parent, const XMLCh* name, unsigned int& target) {
   if (const XMLCh* text = ChildText(parent, name)) target = ParseUnsigned(text);
 }
 
-void ReadChildInt64(const DOMNode* parent, const XMLCh* name, std::int64_t& target) {
+void ReadChildInt64(const ChildElements& parent, const XMLCh* name, std::int64_t& target) {
   if (const XMLCh* text = ChildText(parent, name)) target = FastParseInt64(text);
 }
 
-void ReadChildFloat(const DOMNode* parent, const XMLCh* name, float& target) {
+void ReadChildFloat(const ChildElements& parent, const XMLCh* name, float& target) {
   if (const XMLCh* text = ChildText(parent, name)) target = ParseFloat(text);
 }
 

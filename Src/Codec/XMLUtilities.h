@@ -11,7 +11,11 @@
 //   whether an absent source changes the target is stated per reader. No reader
 //   throws on bad text: a number that does not read gives 0, a flag false.
 // - Look-ups walk first child and next sibling, so reading every item of a list
-//   costs time linear in the number of children.
+//   costs time linear in the number of children. The readers of children take a
+//   ChildElements, which reads an element's children from the DOM once: build one
+//   for an element whose children are read several times, and each read then
+//   compares names in a flat list; a node given in its place builds one for that
+//   read alone.
 //
 // Names and values are XMLCh (char16_t) strings; values handed back are copies that
 // outlive the document. No function keeps state; use a document on one thread.
@@ -19,6 +23,8 @@
 
 #include <cstdint>
 #include <string_view>
+
+#include <boost/container/small_vector.hpp>
 
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
@@ -32,22 +38,41 @@ xercesc::DOMElement* FindChildElement(const xercesc::DOMNode* node, const XMLCh*
 // The next following sibling element named name, or null.
 xercesc::DOMElement* FindNextSiblingElement(const xercesc::DOMNode* node, const XMLCh* name);
 
+// The element children of one element (none for null), with their names, in
+// document order as they were when it was built. Holds pointers into the document:
+// use it while the document lives and the element's children stay as they are.
+class ChildElements {
+ public:
+  ChildElements(const xercesc::DOMNode* parent);  // implicit: any reader of children takes a node
+
+  // What FindChildElement(parent, name) gives.
+  xercesc::DOMElement* Find(const XMLCh* name) const;
+
+ private:
+  struct Entry {
+    const XMLCh* name;
+    xercesc::DOMElement* element;
+  };
+  // The elements of the format have up to a dozen children: those fit in place.
+  boost::container::small_vector<Entry, 16> mEntries;
+};
+
 // target = the attribute's value; unchanged when the node (an element) or the
 // attribute is missing.
 void GetAttributeValue(const xercesc::DOMNode* node, const XMLCh* name, kiln::UTF16String& target);
 
 // target = the child's text; the empty string when there is none.
-void ReadChildText(const xercesc::DOMNode* parent, const XMLCh* name, kiln::UTF16String& target);
+void ReadChildText(const ChildElements& parent, const XMLCh* name, kiln::UTF16String& target);
 // target = whether the child's text is exactly "true".
-void IsChildTextTrue(const xercesc::DOMNode* parent, const XMLCh* name, bool& target);
+void IsChildTextTrue(const ChildElements& parent, const XMLCh* name, bool& target);
 // target = the conversion of the child's text (ParseBool, ParseInt, ...); unchanged
 // when there is no text.
-void ReadChildBool(const xercesc::DOMNode* parent, const XMLCh* name, bool& target);
-void ReadChildInt(const xercesc::DOMNode* parent, const XMLCh* name, int& target);
-void ReadChildLong(const xercesc::DOMNode* parent, const XMLCh* name, long& target);
-void ReadChildUnsigned(const xercesc::DOMNode* parent, const XMLCh* name, unsigned int& target);
-void ReadChildInt64(const xercesc::DOMNode* parent, const XMLCh* name, std::int64_t& target);
-void ReadChildFloat(const xercesc::DOMNode* parent, const XMLCh* name, float& target);
+void ReadChildBool(const ChildElements& parent, const XMLCh* name, bool& target);
+void ReadChildInt(const ChildElements& parent, const XMLCh* name, int& target);
+void ReadChildLong(const ChildElements& parent, const XMLCh* name, long& target);
+void ReadChildUnsigned(const ChildElements& parent, const XMLCh* name, unsigned int& target);
+void ReadChildInt64(const ChildElements& parent, const XMLCh* name, std::int64_t& target);
+void ReadChildFloat(const ChildElements& parent, const XMLCh* name, float& target);
 // target = ParseInt / ParseUnsigned of the attribute's value; unchanged when missing.
 void ReadIntAttribute(const xercesc::DOMNode* node, const XMLCh* name, int& target);
 void ReadUnsignedAttribute(const xercesc::DOMNode* node, const XMLCh* name, unsigned int& target);
@@ -61,8 +86,12 @@ xercesc::DOMElement* AddChildElement(xercesc::DOMNode* parent, const XMLCh* name
 // Without copying: the text of the element itself (the value of its first child),
 // or null when it has none. Valid while the document lives.
 const XMLCh* ElementText(const xercesc::DOMNode* element);
-// Without copying: the text of the child named name, or null.
-const XMLCh* ChildText(const xercesc::DOMNode* parent, const XMLCh* name);
+// The same as a view, empty when there is none; its length comes without reading
+// the text, which is what a packet of kilobytes wants.
+std::u16string_view ElementTextView(const xercesc::DOMNode* element);
+// Without copying: the text of the child named name, or null; and as a view.
+const XMLCh* ChildText(const ChildElements& parent, const XMLCh* name);
+std::u16string_view ChildTextView(const ChildElements& parent, const XMLCh* name);
 // Without copying: the value of the attribute, or null when it or the node is missing.
 const XMLCh* AttributeText(const xercesc::DOMNode* node, const XMLCh* name);
 

@@ -34,6 +34,28 @@ TEST(FindChildElement, TakesTheFirstDirectChildOfThatExactName) {
   EXPECT_NE(AC::FindChildElement(doc.Root(), u"x:a"), nullptr) << "the prefix is part of the name";
 }
 
+// Children read once find what a walk of the DOM finds, name for name.
+TEST(ChildElements, FindsWhatFindChildElementFinds) {
+  ParsedDocument doc(u"<r><x:a n='p'/>text<!--c--><a n='1'/><b/><a n='2'/><c><d/></c><?pi a?></r>");
+  ASSERT_TRUE(doc.Ok()) << doc.Why();
+  const AC::ChildElements children(doc.Root());
+  for (const char16_t* name : {u"a", u"x:a", u"b", u"c", u"d", u"A", u"pi", u"", u"missing"}) {
+    EXPECT_EQ(children.Find(name), AC::FindChildElement(doc.Root(), name)) << "name " << codec_test::Narrow(name);
+  }
+  const AC::ChildElements none(nullptr);
+  EXPECT_EQ(none.Find(u"a"), nullptr);
+  // More children than it holds in place.
+  UTF16String many = u"<r>";
+  for (int i = 0; i < 40; ++i)
+    many += u"<e" + kiln::utility::UTF8to16(std::to_string(i % 20)) + u" i='" +
+            kiln::utility::UTF8to16(std::to_string(i)) + u"'/>";
+  ParsedDocument crowded(many + u"</r>");
+  ASSERT_TRUE(crowded.Ok()) << crowded.Why();
+  UTF16String i;
+  AC::GetAttributeValue(AC::ChildElements(crowded.Root()).Find(u"e19"), u"i", i);
+  EXPECT_EQ(i, u"19") << "the first of two alike";
+}
+
 TEST(FindNextSiblingElement, ListsItemsInDocumentOrderSkippingOthers) {
   ParsedDocument doc(u"<list><item n='1'/><other/><x><item n='nested'/></x>text<item n='2'/><other/></list>");
   ASSERT_TRUE(doc.Ok()) << doc.Why();
@@ -78,6 +100,11 @@ TEST_P(ChildText, FollowsTheFirstChildNodeRule) {
   if (!c.hasText) {
     EXPECT_TRUE(flag) << "ReadChildBool leaves the target without text";
   }
+
+  // The view takes its length from the node, not from the terminator.
+  const AC::ChildElements children(doc.Root());
+  EXPECT_EQ(AC::ChildTextView(children, u"v"), c.hasText ? std::u16string_view(c.text) : std::u16string_view());
+  EXPECT_EQ(AC::ChildTextView(children, u"v"), AC::ViewOf(AC::ChildText(children, u"v")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChildText,
@@ -92,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChildText,
                                            TextCase{"comment first", u"<r><v><!--note-->text</v></r>", true, u"note"},
                                            TextCase{"element first", u"<r><v><e>t</e>tail</v></r>", false, nullptr},
                                            TextCase{"first of two", u"<r><v>one</v><v>two</v></r>", true, u"one"},
-                                           TextCase{"whitespace kept", u"<r><v>  x </v></r>", true, u"  x "}),
+                                           TextCase{"whitespace kept", u"<r><v>  x </v></r>", true, u"  x "},
+                                           TextCase{"instruction first", u"<r><v><?pi data?>t</v></r>", true, u"data"}),
                          [](const auto& info) {
                            std::string name = info.param.label;
                            for (char& ch : name) {
