@@ -9,6 +9,9 @@
 //   ("ratio"), and with the project model's own writer ("ratio_own_writer", the
 //   share of the encoder's own work).
 // - Namespace/P: decoding a namespace element of P properties; "ns_per_property".
+// - NamespaceEncode/P: encoding a record of one namespace of P properties, beside
+//   the same elements built with plain Xerces calls and written by the project
+//   model's writer.
 // - Memory/N: peak heap of one decode (and of one bare parse) over the UTF-16 size
 //   of the text, from a counting operator new (Xerces allocates through it).
 // - Hostile/K: decoding a 2 MiB text made to hold the parser (kind K, named in the
@@ -20,6 +23,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -309,6 +313,52 @@ void Namespace(benchmark::State& state) {
       static_cast<double>(properties), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A record with one namespace of the given number of properties, as NamespaceText.
+AC::ACMessage NamespaceRecord(int properties) {
+  AC::ACMessage message;
+  auto space = boost::shared_ptr<DK::NamespaceMetadata>(new DK::NamespaceMetadata());
+  space->uri = u"http://ns/";
+  space->prefix = u"p";
+  for (int i = 0; i < properties; ++i) {
+    const UTF16String number = kiln::utility::UTF8to16(std::to_string(i));
+    space->properties.emplace(u"property" + number, u"value " + number);
+  }
+  message.customMetadata.minimumMetadata.namespaces.push_back(space);
+  return message;
+}
+
+// The encoder on that record, beside the same elements built with plain Xerces calls
+// and written by the project model's writer.
+void NamespaceEncode(benchmark::State& state) {
+  const int properties = static_cast<int>(state.range(0));
+  const AC::ACMessage message = NamespaceRecord(properties);
+  const auto space = message.customMetadata.minimumMetadata.namespaces.front();
+  Compare(
+      state, "namespace-encode/" + std::to_string(properties),
+      [&] { benchmark::DoNotOptimize(AC::ACMessageEncoder::EncoderACMessage(message, AC::kMessageRoot)); },
+      [&] {
+        DK::DOMDocumentPtr document = DK::XMLUtilities::CreateDomDocument();
+        xercesc::DOMElement* root = document->createElement(u"browserMessage");
+        document->appendChild(root);
+        xercesc::DOMElement* custom = document->createElement(u"customMetadata");
+        root->appendChild(custom);
+        xercesc::DOMElement* minimum = document->createElement(u"minimumMetadata");
+        custom->appendChild(minimum);
+        xercesc::DOMElement* element = document->createElement(u"namespace");
+        element->setAttribute(u"URI", space->uri.c_str());
+        element->setAttribute(u"prefix", space->prefix.c_str());
+        minimum->appendChild(element);
+        for (const auto& [name, value] : space->properties) {
+          xercesc::DOMElement* property = document->createElement(name.c_str());
+          property->appendChild(document->createTextNode(value.c_str()));
+          element->appendChild(property);
+        }
+        benchmark::DoNotOptimize(DK::XMLUtilities::ConvertDomToXMLString(document.get()));
+      });
+  state.counters["ns_per_property"] = benchmark::Counter(
+      static_cast<double>(properties), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void Memory(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const UTF16String text = RequestText(n);
@@ -475,6 +525,7 @@ void Hostile(benchmark::State& state) {
 BENCHMARK(Decode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Encode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Namespace)->Arg(100)->Arg(4000)->Arg(10000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(NamespaceEncode)->Arg(100)->Arg(4000)->Arg(10000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memory)->Arg(1)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 // A fixed count: a text refused at once would otherwise need millions of
 // iterations, each with a decode of the request beside it.
@@ -499,11 +550,26 @@ void PrintSummary() {
     std::printf("  scaling N=1000 over N=100: decode %.2f, encode %.2f [<=1.3]\n",
                 get("decode/1000") / get("decode/100"), get("encode/1000") / get("encode/100"));
   }
+  if (get("decode/1") > 0 || get("decode/1000") > 0) {
+    double worst = 0;
+    for (const char* n : {"1", "10", "100", "1000"}) worst = std::max(worst, get(std::string("decode/") + n));
+    std::printf("  decode over a bare fresh parse, worst of N=1..1000: %.2f [<=1.15]\n", worst);
+  }
   if (sCodecMicroseconds.count("namespace/100") && sCodecMicroseconds.count("namespace/10000")) {
     std::printf("  namespace per-property cost, 10000 over 100 properties: decode %.2f [<=2], bare parse %.2f\n",
                 (sCodecMicroseconds["namespace/10000"] / 10000) / (sCodecMicroseconds["namespace/100"] / 100),
                 (sCodecMicroseconds["namespace/10000"] / get("namespace/10000") / 10000) /
                     (sCodecMicroseconds["namespace/100"] / get("namespace/100") / 100));
+  }
+  // Up to the cap on property names every property costs alike: 4x the properties, 4x the time.
+  const auto perProperty = [&](const std::string& kind, const char* many, const char* few) {
+    const std::string manyKey = kind + "/" + many, fewKey = kind + "/" + few;
+    if (!sCodecMicroseconds.count(manyKey) || !sCodecMicroseconds.count(fewKey)) return 0.0;
+    return (sCodecMicroseconds[manyKey] / std::stod(many)) / (sCodecMicroseconds[fewKey] / std::stod(few));
+  };
+  if (sCodecMicroseconds.count("namespace/16000") || sCodecMicroseconds.count("namespace-encode/16000")) {
+    std::printf("  namespace per-property cost, 16000 over 4000 properties: decode %.2f, encode %.2f [<=1.3]\n",
+                perProperty("namespace", "16000", "4000"), perProperty("namespace-encode", "16000", "4000"));
   }
   for (const char* n : {"1", "100", "1000"}) {
     std::printf("  N=%-5s peak heap over UTF-16 text: decode %.2f [<=5], bare parse %.2f\n", n,
