@@ -94,7 +94,11 @@ TEST_F(PanelTest, EveryOperationSendsANotificationOfItsRowInItsForm) {
     const auto rowEvents = protocol::Set(row.panelEvents);
     mEvents.clear();
     call(Notifier());
-    ASSERT_EQ(mEvents.size(), rowEvents.empty() ? 0u : 1u);
+    // Each operation on its own: a failure names it and the walk goes on.
+    if (mEvents.size() != (rowEvents.empty() ? 0u : 1u)) {
+      ADD_FAILURE() << mEvents.size() << " events sent for " << rowEvents.size() << " notifications in the row";
+      continue;
+    }
     if (rowEvents.empty()) continue;
     const SentEvent& sent = mEvents.front();
 
@@ -103,14 +107,20 @@ TEST_F(PanelTest, EveryOperationSendsANotificationOfItsRowInItsForm) {
       const protocol::Notification* candidate = protocol::FindNotification(event);
       if (candidate && sent.name == candidate->event) notification = candidate;
     }
-    ASSERT_TRUE(notification) << sent.name << " is none of the row's notifications";
+    if (!notification) {
+      ADD_FAILURE() << sent.name << " is none of the row's notifications";
+      continue;
+    }
 
     // The form: what the payload carries, written again in the notification's form,
     // is the payload. The typical media info's packet ("<x:xmpmeta/>") is escaped
     // text in the plain form and a CDATA section in the unescaped one, so a
     // notification that carries one cannot pass in the other form.
     const std::optional<AC::ACMessage> decoded = ReadBack(sent.payload);
-    ASSERT_TRUE(decoded) << sent.payload;
+    if (!decoded) {
+      ADD_FAILURE() << "does not decode: " << sent.payload;
+      continue;
+    }
     EXPECT_EQ(AC::WritePanelPayload(*decoded, PanelFormOf(notification->form)), sent.payload)
         << notification->name << " is not written in its " << protocol::Name(notification->form) << " form";
     if (!decoded->assetMediaInfoList.empty()) {
