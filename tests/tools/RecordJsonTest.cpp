@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,16 +273,24 @@ AC::ACMessage RecordWithTexts(std::size_t count, bool asProperties) {
 }
 
 struct Timings {
-  double write = 1e9;  // the record to JSON text, the fastest run in seconds
+  double write = 1e9;  // the record to JSON text, the fastest run in seconds of this thread's CPU time
   double read = 1e9;   // JSON text to the record
   std::string text;
 };
 
+// The CPU time this thread spends on the work. Unlike the wall clock it does not
+// count the time the thread waits while other processes run, which on a loaded
+// machine can fall on one run and not on the other.
 template <class Work>
 double Seconds(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  const double start = now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return now() - start;
 }
 
 void TimeOnce(const AC::ACMessage& record, Timings& timings) {
@@ -295,11 +303,12 @@ void TimeOnce(const AC::ACMessage& record, Timings& timings) {
   EXPECT_EQ(AC::tools::ToJson(read).dump(2), timings.text) << "the record did not come back";
 }
 
-// The two records timed in turn, the fastest of five runs each: a load on the
-// machine slows both alike, and the fastest run is the one it disturbed least.
+// The two records timed in turn, the fastest of seven runs each: what the CPU
+// time still feels of a load (caches, clock speed) slows both alike, and the
+// fastest run is the one it disturbed least.
 std::pair<Timings, Timings> TimeInTurn(const AC::ACMessage& first, const AC::ACMessage& second) {
   std::pair<Timings, Timings> timings;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < 7; ++run) {
     TimeOnce(first, timings.first);
     TimeOnce(second, timings.second);
   }
