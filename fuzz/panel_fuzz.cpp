@@ -30,14 +30,14 @@
 // as U+FFFD), an immediate answer (RegisterBrowserStatus, OpenIngestDialogStatus)
 // that does not parse, the no-runtime warning shown twice; a notifier call that
 // throws, or a notification that is not sent, that a parser with namespaces (as in
-// every browser) refuses, or where a value does not read back as the panel's
-// documentation says: the packet exactly, or left out with result ERROR and a line
-// of errorInfo naming the character and the path when it holds a character XML
-// cannot carry; paths, metadata, error texts and action results with U+FFFD for
-// each such code unit; a property under its name (and in its namespace when
-// prefixed) exactly when Xerces's own name checks read it there, and otherwise
-// left out and named in errorInfo, its neighbour kept; and an unescaped form from the
-// connector's one-pass writer that differs by a byte from the two-pass reference
+// every browser: Xerces, and expat as in Firefox) refuses, or where a value does not
+// read back as the panel's documentation says: the packet exactly, or left out with
+// result ERROR and a line of errorInfo naming the character and the path when it
+// holds a character XML cannot carry; paths, metadata, error texts and action
+// results with U+FFFD for each such code unit; a property under its name (and in
+// its namespace when prefixed) exactly when both parsers' own name checks read it
+// there, and otherwise left out and named in errorInfo, its neighbour kept; and an
+// unescaped form from the connector's one-pass writer that differs by a byte from the two-pass reference
 // (tests/panel/UnescapeOracle), or that refuses a record otherwise, for the
 // payload's text in every field of a record (characters XML refuses included) and
 // for the payload read as a request.
@@ -53,6 +53,7 @@
 #include <utility>
 #include <vector>
 
+#include <expat.h>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMException.hpp>
@@ -197,6 +198,26 @@ struct NamespaceParse {
   std::string why;
 };
 
+// Why expat, the parser Firefox reads XML with, refuses a payload with namespaces,
+// or empty when it reads it. It takes fewer characters in names than Xerces: those
+// of XML 1.0 before its fifth edition, none beyond the basic plane.
+std::string ExpatRefuses(const std::string& payload) {
+  const XML_Parser parser = XML_ParserCreateNS("UTF-8", ' ');
+  std::string why;
+  if (XML_Parse(parser, payload.data(), static_cast<int>(payload.size()), 1) == XML_STATUS_ERROR) {
+    why = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " (column " +
+          std::to_string(XML_GetCurrentColumnNumber(parser)) + ")";
+  }
+  XML_ParserFree(parser);
+  return why;
+}
+
+// A payload parsed as both kinds of browser parse it; anything else is a finding.
+void BrowsersParse(const NamespaceParse& parsed, const std::string& payload, const std::string& what) {
+  if (!parsed.root) Finding(what + " refused by a parser with namespaces: " + parsed.why, payload);
+  if (const std::string why = ExpatRefuses(payload); !why.empty()) Finding(what + " refused by expat: " + why, payload);
+}
+
 const xercesc::DOMElement* ChildNamed(const xercesc::DOMElement* element, std::u16string_view name) {
   for (auto* child = element ? element->getFirstElementChild() : nullptr; child;
        child = child->getNextElementSibling()) {
@@ -273,7 +294,7 @@ struct Expected {
 // record's own error text.
 void CheckNotification(const Sent& sent, const Expected& expected) {
   NamespaceParse parsed(sent.payload);
-  if (!parsed.root) Finding("notification refused by a parser with namespaces: " + parsed.why, sent.payload);
+  BrowsersParse(parsed, sent.payload, "notification");
   kiln::UTF16String errorInfo = Carried(expected.errorText);
   std::vector<kiln::UTF16String> notes;
   const xercesc::DOMElement* info = ChildNamed(ChildNamed(parsed.root, u"assetMediaInfoList"), u"assetMediaInfo");
@@ -345,12 +366,17 @@ void CheckPropertyName(DK::IAssetLibraryNotifier& notifier, const kiln::UTF16Str
   }
   if (sSent.size() != 1) Finding("IngestItemsReady not sent for a property name", kiln::utility::UTF16to8(name));
   NamespaceParse parsed(sSent[0].payload);
-  if (!parsed.root) Finding("property name refused by a parser with namespaces: " + parsed.why, sSent[0].payload);
+  BrowsersParse(parsed, sSent[0].payload, "property name");
   const std::size_t colon = name.find(u':');
   const bool prefixed = colon != kiln::UTF16String::npos;
-  const bool readable = prefixed ? xercesc::XMLChar1_0::isValidQName(name.c_str(), name.size()) &&
-                                       name.substr(0, colon) == prefix && prefix != u"xml" && prefix != u"xmlns"
-                                 : xercesc::XMLChar1_0::isValidNCName(name.c_str(), name.size());
+  const std::string element = kiln::utility::UTF16to8(name);
+  const bool readable =
+      prefixed ? xercesc::XMLChar1_0::isValidQName(name.c_str(), name.size()) && name.substr(0, colon) == prefix &&
+                     prefix != u"xml" && prefix != u"xmlns" &&
+                     ExpatRefuses("<" + element + " xmlns:" + kiln::utility::UTF16to8(prefix) + "=\"urn:a\"/>").empty()
+               // A standard DOM refuses an element named "xmlns", outside the namespace of declarations.
+               : xercesc::XMLChar1_0::isValidNCName(name.c_str(), name.size()) && name != u"xmlns" &&
+                     ExpatRefuses("<" + element + "/>").empty();
   const xercesc::DOMElement* space =
       ChildNamed(ChildNamed(ChildNamed(parsed.root, u"customMetadata"), u"minimumMetadata"), u"namespace");
   const xercesc::DOMElement* property = ChildNamed(space, name);
@@ -483,6 +509,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       NamespaceParse parsed(sent.payload);
       if (!parsed.root || parsed.root->getChildElementCount() != 4) {
         Finding("start-up document does not parse as four parts: " + parsed.why, sent.payload);
+      }
+      if (const std::string why = ExpatRefuses(sent.payload); !why.empty()) {
+        Finding("start-up document refused by expat: " + why, sent.payload);
       }
       if (Text(ChildNamed(parsed.root, u"Id")) != Carried(AC::FindExtensionID(payload))) {
         Finding("extension identifier does not read back", sent.payload);

@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libxerces-c-dev libboost-dev googletest libgtest-dev libgmock-dev
   libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev clang-format python3 libxml2-utils
+  # expat: the panel fuzzer reads every notification with it as well, as Firefox does.
+  libexpat1-dev
   # The browser tests drive Debian's own Chromium and Firefox ESR; without recommends they bring no
   # desktop along.
   chromium firefox-esr)

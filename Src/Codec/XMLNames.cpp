@@ -1,7 +1,9 @@
 #include "Codec/XMLNames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace AC {
 namespace {
@@ -10,6 +12,16 @@ using View = std::u16string_view;
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+#include "Codec/XMLNameTables.inc"
+
+template <std::size_t N>
+bool InRanges(const char16_t (&ranges)[N][2], char32_t c) {
+  if (c > 0xFFFF) return false;
+  const auto* after = std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                                       [](char32_t value, const char16_t(&range)[2]) { return value < range[0]; });
+  return after != std::begin(ranges) && c <= (*(after - 1))[1];
+}
 
 bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
@@ -51,18 +63,17 @@ std::string CodeUnitText(char16_t c) {
   return text;
 }
 
-// XML 1.0 (fifth edition) names, as the host's parser and the panel's read them.
+// Names every reader of a notification takes: the host's parser and Chromium's read
+// the fifth edition's names, Firefox's parser only the older, smaller set within
+// the basic plane (tools/xml-name-tables.py), which they all read.
 bool IsNameStartChar(char32_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || (c >= 0xC0 && c <= 0xD6) ||
-         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+  if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':';
+  return InRanges(kNameStartRanges, c);
 }
 
 bool IsNameChar(char32_t c) {
-  return IsNameStartChar(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7 ||
-         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+  if (c < 0x80) return IsNameStartChar(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+  return InRanges(kNameRanges, c);
 }
 
 std::size_t NameLength(View text, std::size_t at) {
@@ -147,9 +158,9 @@ bool IsPrefixDeclaration(View prefix, View uri) {
 PropertyNameReading ReadPropertyName(View name, View prefix, View uri) {
   View namePrefix, local;
   if (!IsXMLName(name) || !SplitQualifiedName(name, namePrefix, local)) return PropertyNameReading::kUnreadable;
+  if (!IsElementName(namePrefix, local)) return PropertyNameReading::kUnreadable;
   if (namePrefix.empty()) return PropertyNameReading::kUnprefixed;
-  if (namePrefix != prefix) return PropertyNameReading::kUnreadable;
-  if (prefix == u"xml" && uri == kXMLNamespace) return PropertyNameReading::kXMLPrefix;
+  if (namePrefix != prefix || prefix == u"xml") return PropertyNameReading::kUnreadable;
   if (!IsPrefixDeclaration(prefix, uri) || uri.find(u'&') != View::npos) return PropertyNameReading::kUnreadable;
   return PropertyNameReading::kOwnPrefix;
 }

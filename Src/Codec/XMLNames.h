@@ -45,11 +45,14 @@ std::string CodeUnitText(char16_t c);
 
 // --- Names ---------------------------------------------------------------------
 
+// The name characters that every reader of a notification takes: those of XML 1.0
+// before its fifth edition (Firefox's parser), which the fifth edition's readers
+// (the host's, Chromium's) take too. None beyond the basic plane.
 bool IsNameStartChar(char32_t c);
 bool IsNameChar(char32_t c);
 
-// Length of the XML name that starts at text[at] (0 when none does). A character
-// beyond the basic plane counts by its surrogate pair.
+// Length of the XML name that starts at text[at] (0 when none does). A surrogate
+// pair, or half of one, ends the name.
 std::size_t NameLength(std::u16string_view text, std::size_t at);
 
 // Whether the whole text is one XML name.
@@ -61,6 +64,14 @@ bool IsXMLName(std::u16string_view text);
 bool SplitQualifiedName(std::u16string_view name, std::u16string_view& prefix, std::u16string_view& local);
 
 // --- Namespaces ----------------------------------------------------------------
+
+// Whether an element may have this qualified name (split by SplitQualifiedName) for
+// every reader: not the bare name "xmlns", which a parser that builds a standard
+// DOM refuses outside the namespace of declarations, and with it the document.
+// Whether its prefix is bound is the caller's to check.
+inline bool IsElementName(std::u16string_view prefix, std::u16string_view local) {
+  return !(prefix.empty() && local == u"xmlns");
+}
 
 // The namespaces that a parser with namespaces knows without a declaration.
 inline constexpr std::u16string_view kXMLNamespace = u"http://www.w3.org/XML/1998/namespace";
@@ -82,13 +93,14 @@ bool IsPrefixDeclaration(std::u16string_view prefix, std::u16string_view uri);
 enum class PropertyNameReading {
   kUnprefixed,  // as it stands, in no namespace
   kOwnPrefix,   // under its qualified name once the namespace's element declares the prefix
-  kXMLPrefix,   // under its qualified name without a declaration: "xml" in its own namespace
   kUnreadable,  // not at all: no XML name, no qualified name, or a prefix no declaration binds here
 };
 // A prefix is bound only by its namespace's own declaration, and that is written
 // only where the parser reads the URI exactly as the record holds it: a URI with
 // "&" in it is not declared, since the panel's unescaped form replaces the
-// references in attribute values.
+// references in attribute values. An element named with the prefix "xml" is
+// unreadable even in its own namespace: Chromium's parser refuses it ("'xml'
+// cannot be an element name prefix") and the whole document with it.
 PropertyNameReading ReadPropertyName(std::u16string_view name, std::u16string_view prefix, std::u16string_view uri);
 
 }  // namespace AC

@@ -131,7 +131,7 @@ class NamespaceScope {
       if (!defaultDeclaration && local != u"xml") mBindings.push_back({local, std::move(uri)});
     }
     View prefix, local;
-    if (!SplitQualifiedName(name, prefix, local)) return false;
+    if (!SplitQualifiedName(name, prefix, local) || !IsElementName(prefix, local)) return false;
     // An element in the "xml" namespace is legal but serves nothing here; it is
     // refused as one case fewer for every panel's parser.
     if (!prefix.empty() && !Bound(prefix)) return false;

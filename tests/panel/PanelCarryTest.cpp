@@ -170,7 +170,7 @@ TEST_P(PropertyNameTest, TheHostsEncoderReadsBackAsBefore) {
     return;
   }
   const String text = AC::ACMessageEncoder::EncoderACMessage(record, AC::kNotificationRoot);
-  const bool declared = c.carried && c.name.find(u':') != String::npos && c.prefix != u"xml";
+  const bool declared = c.carried && c.name.find(u':') != String::npos;
   EXPECT_EQ(text.find(u"xmlns:" + c.prefix + u"=\"" + c.uri + u"\"") != String::npos, declared) << U8(text);
   const auto decoded = Decode(text);
   ASSERT_TRUE(decoded);

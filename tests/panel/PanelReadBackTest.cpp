@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadBackCase{"CarriageReturnReference", u"a&#xD;b", Arrives::kMarkup, u"a\rb"},
                     Same("BareAmpersand", u"R&D", Arrives::kText), Same("LessThan", u"a<b", Arrives::kText),
                     Same("CDataEnd", u"a]]>b", Arrives::kText), Same("NonBMP", u"\U0001F3AC caf\u00e9", Arrives::kText),
-                    Same("NonBMPName", u"<p:\U00010000 xmlns:p=\"urn:x\">\U0001F3AC</p:\U00010000>", Arrives::kMarkup),
+                    Same("NonBMPName", u"<p:\U00010000 xmlns:p=\"urn:x\">\U0001F3AC</p:\U00010000>", Arrives::kText),
                     ReadBackCase{"EscapedMarkup", u"&lt;rc:cut/&gt;", Arrives::kMarkup, u"<rc:cut/>"}),
     [](const testing::TestParamInfo<ReadBackCase>& info) { return info.param.label; });
 

@@ -6,8 +6,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <expat.h>
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/util/XMLChar.hpp>
 
@@ -242,11 +244,21 @@ TEST(UnescapeForPanel, ARoughCutFileWithADeclarationStaysText) {
   EXPECT_NE(U8(unescaped).find("<xmp><![CDATA[<x:xmpmeta/>]]></xmp>"), std::string::npos) << U8(unescaped);
 }
 
-// Names by every character of the basic plane, against the host parser's own
-// rules: a field "<N/>" or "<aN/>" becomes an element exactly when N may start or
-// go on a name, and stays text otherwise.
-TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
+// Whether expat, the parser Firefox reads XML with, takes the text as a document.
+bool ExpatReads(const String& text) {
+  const std::string bytes = U8(text);
+  const XML_Parser parser = XML_ParserCreateNS("UTF-8", ' ');
+  const bool read = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return read;
+}
+
+// Names by every character of the basic plane, against the own rules of the host's
+// parser and of Firefox's: a field "<N/>" or "<aN/>" becomes an element exactly
+// when both take N to start or go on a name, and stays text otherwise.
+TEST(UnescapeForPanel, NameCharactersFollowTheParsers) {
   std::size_t checked = 0;
+  std::size_t onlyXerces = 0;
   for (char32_t c = 1; c <= 0xFFFD; ++c) {
     const char16_t unit = static_cast<char16_t>(c);
     if (!xercesc::XMLChar1_0::isXMLChar(unit) || (c >= 0xD800 && c <= 0xDFFF)) continue;
@@ -255,9 +267,11 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
       const String name = first ? String(1, unit) : String(u"a") + unit;
       // A colon is a name character, but a name that starts or ends with one is no
       // qualified name, and the panel's parser has namespaces.
-      const bool valid =
+      const bool xerces =
           c != u':' && (first ? xercesc::XMLChar1_0::isFirstNameChar(unit)
                               : xercesc::XMLChar1_0::isNameChar(unit) || xercesc::XMLChar1_0::isWhitespace(unit));
+      const bool valid = xerces && ExpatReads(u"<" + name + u"/>");
+      onlyXerces += xerces && !valid;
       String escaped;
       kiln::xml::utils::EncodeReservedCharacters(u"<" + name + u"/>", escaped);
       const String plain = u"<hostNotification><errorInfo>" + escaped + u"</errorInfo></hostNotification>";
@@ -268,13 +282,18 @@ TEST(UnescapeForPanel, NameCharactersFollowTheParser) {
     }
   }
   EXPECT_GT(checked, 120000u);
-  // A few of them through the parser itself.
-  for (const String& name : {String(u"\u0660"), String(u"a\u00b7"), String(u"\U00010000"), String(u"a\U000EFFFF")}) {
+  EXPECT_GT(onlyXerces, 0u) << "the two parsers' names no longer differ: the table may be widened";
+  // A few of them through the parser itself: names that both parsers take become
+  // markup; those beyond the basic plane or added by the fifth edition stay text.
+  const std::pair<String, bool> kNames[] = {{u"a\u00b7", true},  {u"\u0100", true},      {u"\u0660", false},
+                                            {u"a\u0132", false}, {u"\U00010000", false}, {u"a\U000EFFFF", false}};
+  for (const auto& [name, markup] : kNames) {
     AC::ACMessage m = Header();
     m.errorInfo = u"<" + name + u"/>";
     const String out = Unescaped(m);
-    EXPECT_EQ(U8(out), U8(WholeTextUnescaped(Plain(m))));
+    EXPECT_EQ(U8(out), U8(markup ? WholeTextUnescaped(Plain(m)) : Plain(m))) << U8(name);
     EXPECT_TRUE(ParsedDocument(out).Ok()) << U8(out);
+    EXPECT_TRUE(ExpatReads(out)) << U8(out);
   }
 }
 
