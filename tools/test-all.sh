@@ -5,7 +5,7 @@
 # plays a few hundred random sessions through its ac-host (tools/soak); then
 # builds the libFuzzer harnesses of the codec and the browser-panel connector with
 # clang (under the same sanitizers) and runs each for a fixed number of runs over
-# the seed corpus in fuzz/corpus.
+# the seed corpus in fuzz/corpus; the same for the frame path of ac-host serve.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${AC_JOBS:-$(nproc)}
@@ -50,8 +50,9 @@ echo "== libFuzzer harnesses (clang, AddressSanitizer + UndefinedBehaviorSanitiz
 fuzz_runs=${AC_FUZZ_RUNS:-20000}
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DAC_BUILD_FUZZERS=ON -DAC_SANITIZE=ON -DAC_BUILD_TESTS=OFF -DAC_BUILD_BENCHMARKS=OFF -DAC_WERROR=ON >/dev/null
-cmake --build "$root/build/fuzz" -j "$jobs" --target decode_fuzzer roundtrip_fuzzer conversions_fuzzer panel_fuzzer
-for harness in decode_fuzzer roundtrip_fuzzer conversions_fuzzer panel_fuzzer; do
+cmake --build "$root/build/fuzz" -j "$jobs" --target decode_fuzzer roundtrip_fuzzer conversions_fuzzer panel_fuzzer \
+  frame_fuzzer
+for harness in decode_fuzzer roundtrip_fuzzer conversions_fuzzer panel_fuzzer frame_fuzzer; do
   # New inputs go to a scratch folder, so the seed corpus in the tree stays as it is.
   scratch=$(mktemp -d)
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -220,7 +220,9 @@ void ReadObject(const Json& json, const std::string& field, R& record, Fields fi
     ReadAny(*found, field + "." + name, value);
   });
   if (known != json.size()) {
-    for (const auto& [name, value] : json.items()) {
+    for (const auto& member : json.items()) {
+      // A named variable, not a structured binding: clang before 16 lets no lambda capture one.
+      const std::string& name = member.key();
       bool isField = false;
       fields(record, [&](const char* candidate, auto&) { isField = isField || name == candidate; });
       if (!isField) throw JsonFieldError(field + "." + name, "unknown field");
@@ -482,8 +484,10 @@ Json ExampleMessage(std::span<const std::string_view> fields) {
   named.insert(named.end(), fields.begin(), fields.end());
   const Json partial = ExampleObject<ACMessage>(named, true);
   ACMessage message;
-  FromJson(partial, "example", message);
-  return ToJson(message);
+  // What FromJson and ToJson do, called by name: clang before 16 takes the
+  // using-declarations above for other functions and finds those calls ambiguous.
+  ReadObject(partial, "example", message, kDescribed<ACMessage>);
+  return WriteObject(message, kDescribed<ACMessage>);
 }
 
 }  // namespace AC::tools
