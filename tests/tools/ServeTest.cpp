@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -200,6 +201,8 @@ class Page {
   bool Open() const { return mOpen; }
   unsigned UpgradeStatus() const { return mUpgrade.result_int(); }
   bool Closed() const { return mClosed; }
+  // The code of the server's close frame, once it has closed.
+  unsigned CloseCode() const { return mWs.reason().code; }
 
   bool Send(const std::string& text, bool binary = false) {
     bool sent = false;
@@ -259,9 +262,9 @@ class Page {
   }
 
   // Waits for the server to close the connection.
-  bool WaitClosed() {
+  bool WaitClosed(Clock::duration limit = kStep) {
     return RunUntil(
-        mIoc, [&] { return mClosed; }, kStep);
+        mIoc, [&] { return mClosed; }, limit);
   }
 
   void Close() {
@@ -345,6 +348,21 @@ HttpAnswer Fetch(unsigned short port, const std::string& target, http::verb verb
   return answer;
 }
 
+// A connection of its own to the server, made by hand: -1 when none could be made.
+int ConnectRaw(unsigned short port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // What a hand-written client got back for bytes sent over a plain connection:
 // at most `maxRead` bytes, within the time limit; `closed` once the server ended it.
 struct RawAnswer {
@@ -355,16 +373,8 @@ struct RawAnswer {
 RawAnswer RawExchange(unsigned short port, const std::vector<std::string>& parts, const std::string& stopAt = "",
                       std::size_t maxRead = 4096) {
   RawAnswer answer;
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = ConnectRaw(port);
   if (fd < 0) return answer;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return answer;
-  }
   const auto deadline = Clock::now() + kStep;
   // Reads what comes until `done` holds, the server closes, or the time is up.
   const auto receive = [&](const std::function<bool()>& done) {
@@ -402,11 +412,11 @@ RawAnswer RawExchange(unsigned short port, const std::vector<std::string>& parts
   return answer;
 }
 
-// A masked client frame: FIN set, the opcode, and the length written with
-// `lengthBytes` (0: in the first byte, 2 or 8: extended) unless `declared` says
-// otherwise.
-std::string ClientFrame(unsigned opcode, const std::string& payload, std::optional<std::uint64_t> declared = {}) {
-  std::string frame(1, static_cast<char>(0x80 | opcode));
+// A masked client frame: FIN set unless `fin` says otherwise, the opcode, and the
+// length written in as few bytes as it takes unless `declared` says otherwise.
+std::string ClientFrame(unsigned opcode, const std::string& payload, std::optional<std::uint64_t> declared = {},
+                        bool fin = true) {
+  std::string frame(1, static_cast<char>((fin ? 0x80 : 0) | opcode));
   const std::uint64_t length = declared.value_or(payload.size());
   if (length < 126 && !declared) {
     frame += static_cast<char>(0x80 | length);
@@ -429,6 +439,64 @@ std::string Upgrade(unsigned short port, const std::string& path) {
          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
 }
+
+// A page that sends 1 MB frames as fast as the server takes them and reads
+// nothing: the server always has a backlog to play. It stops sending when it goes.
+class Flood {
+ public:
+  explicit Flood(unsigned short port) : mFd(ConnectRaw(port)) {
+    if (mFd < 0) return;
+    const std::string upgrade = Upgrade(port, "/ws");
+    if (send(mFd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(upgrade.size())) return;
+    std::string head;
+    const auto deadline = Clock::now() + kStep;
+    while (head.find("\r\n\r\n") == std::string::npos && Clock::now() < deadline) {
+      pollfd watch{mFd, POLLIN, 0};
+      if (poll(&watch, 1, 100) <= 0) continue;
+      char byte;
+      if (recv(mFd, &byte, 1, 0) != 1) return;
+      head += byte;
+    }
+    if (head.rfind("HTTP/1.1 101", 0) != 0) return;
+    mThread = std::thread([this] {
+      const std::string frame =
+          ClientFrame(1, R"({"host":{"action":"comment","text":")" + std::string(1 << 20, 'f') + "\"}}");
+      std::size_t at = 0;
+      while (!mStop) {
+        const ssize_t n = send(mFd, frame.data() + at, frame.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+          at += static_cast<std::size_t>(n);
+          if (at == frame.size()) {
+            at = 0;
+            ++mFrames;
+          }
+          continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        pollfd watch{mFd, POLLOUT, 0};
+        poll(&watch, 1, 20);
+      }
+    });
+  }
+  ~Flood() {
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+    if (mFd >= 0) close(mFd);
+  }
+
+  // Waits until the server has taken `count` frames from the socket, within the limit.
+  bool Sent(std::size_t count) {
+    const auto deadline = Clock::now() + kStep;
+    while (mFrames < count && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
+    return mFrames >= count;
+  }
+
+ private:
+  int mFd;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::atomic<std::size_t> mFrames{0};
+};
 
 // A panel folder and a work directory of the test's own.
 class ServeTest : public testing::Test {
@@ -780,6 +848,13 @@ TEST_F(ServeTest, HostileClientsAreRefusedAndTheServerHolds) {
     bool closes;
   };
   const std::string closeFrame5000 = std::string("\x88\x02\x13\x88", 4);
+  const std::string comment = R"({"host":{"action":"comment"}})";
+  std::string byteByByte;
+  for (std::size_t i = 0; i < comment.size(); ++i) {
+    byteByByte += ClientFrame(i == 0 ? 1 : 0, comment.substr(i, 1), {}, i + 1 == comment.size());
+  }
+  std::string pings;
+  for (int i = 0; i < 1000; ++i) pings += ClientFrame(9, "");
   const std::vector<Attack> attacks = {
       {"a chunked request whose trailer is 70 KB",
        {"POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\nX-Pad: " + std::string(70000, 'a') +
@@ -819,6 +894,18 @@ TEST_F(ServeTest, HostileClientsAreRefusedAndTheServerHolds) {
        "HTTP/1.1 101",
        "",
        true},
+      {"a frame in fragments of one byte each",
+       {Upgrade(port, "/ws"), byteByByte},
+       "\"done\"",
+       "{\"done\":{\"action\":\"comment\"}}",
+       "",
+       false},
+      {"a thousand pings before a frame",
+       {Upgrade(port, "/ws"), pings + ClientFrame(1, comment)},
+       "\"done\"",
+       "{\"done\":{\"action\":\"comment\"}}",
+       "",
+       false},
   };
   for (const Attack& attack : attacks) {
     SCOPED_TRACE(attack.label);
@@ -845,16 +932,7 @@ TEST_F(ServeTest, IdleConnectionsDoNotLockThePageOut) {
   std::vector<int> idle;
   const auto occupy = [&](std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-      const int fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(port);
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        idle.push_back(fd);
-      } else if (fd >= 0) {
-        close(fd);
-      }
+      if (const int fd = ConnectRaw(port); fd >= 0) idle.push_back(fd);
     }
   };
   std::vector<std::unique_ptr<Page>> echoes;
@@ -1045,6 +1123,135 @@ TEST_F(ServeTest, StopsByItselfAtTheTimeLimit) {
   ASSERT_NE(server->Port(), 0);
   EXPECT_EQ(server->Wait(kStep), 0) << server->Err();
   EXPECT_EQ(server->ReadLine(kStep).value_or(""), "ac-host serve: stopped on the time limit");
+}
+
+// A page that floods 1 MB frames keeps the server busy, yet the server stops
+// within a second of SIGTERM and of its time limit: the backlog waits in the
+// page's socket, not in front of the stop. Each stop is measured beside the same
+// stop of an idle server, so that a slow build or a loaded machine does not count.
+TEST_F(ServeTest, StopsWithinASecondUnderABacklog) {
+  using Seconds = std::chrono::duration<double>;
+  const auto signalStop = [&](bool flooded) -> std::optional<Seconds> {
+    auto server = Start();
+    if (server->Port() == 0) return std::nullopt;
+    std::optional<Flood> flood;
+    if (flooded) {
+      flood.emplace(server->Port());
+      EXPECT_TRUE(flood->Sent(16)) << "the server takes the page's frames";
+    }
+    const auto signalled = Clock::now();
+    const int status = server->Stop(SIGTERM);
+    const Seconds took = Clock::now() - signalled;
+    EXPECT_EQ(status, 0) << server->Err();
+    EXPECT_EQ(server->ReadLine(kStep).value_or(""), "ac-host serve: stopped on a signal");
+    return took;
+  };
+  const auto timeLimitStop = [&](bool flooded) -> std::optional<Seconds> {
+    auto server = Start({"--max-seconds", "2"});
+    if (server->Port() == 0) return std::nullopt;
+    const auto started = Clock::now();
+    std::optional<Flood> flood;
+    if (flooded) flood.emplace(server->Port());
+    const int status = server->Wait(kStep);
+    const Seconds took = Clock::now() - started;
+    EXPECT_EQ(status, 0) << server->Err();
+    EXPECT_EQ(server->ReadLine(kStep).value_or(""), "ac-host serve: stopped on the time limit");
+    return took;
+  };
+  struct Case {
+    const char* label;
+    std::function<std::optional<Seconds>(bool)> stop;
+  };
+  for (const Case& c : {Case{"SIGTERM", signalStop}, Case{"--max-seconds 2", timeLimitStop}}) {
+    SCOPED_TRACE(c.label);
+    const std::optional<Seconds> idle = c.stop(false);
+    const std::optional<Seconds> flooded = c.stop(true);
+    ASSERT_TRUE(idle && flooded);
+    EXPECT_LT(flooded->count(), idle->count() + 1.0)
+        << "idle: " << idle->count() << " s, under a backlog: " << flooded->count() << " s";
+  }
+}
+
+// A page whose answer would pass what one socket may hold unsent (256 MiB; a file
+// of control characters is six times its size as JSON text) is closed with 1008,
+// and the frame it sent after that one is not played; the next page is served.
+TEST_F(ServeTest, PagePastItsUnsentLimitIsClosedAndPlaysNothingMore) {
+  fs::create_directories(Work());
+  std::ofstream(Work() / "controls.bin", std::ios::binary) << std::string(std::size_t{43} << 20, '\x01');
+  auto server = Start({"--record", Record().string()});
+  ASSERT_NE(server->Port(), 0);
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+  ASSERT_TRUE(page.Host({{"action", "read-file"}, {"path", "controls.bin"}}));
+  ASSERT_TRUE(page.Host({{"action", "write-file"}, {"path", "after.txt"}, {"text", "played"}}));
+  // Hundreds of megabytes are read and written before the answer is refused: time
+  // enough for a sanitizer build.
+  ASSERT_TRUE(page.WaitClosed(kStep * 9));
+  EXPECT_EQ(page.NextText(), "") << "no answer before the close";
+  EXPECT_EQ(page.CloseCode(), 1008u);
+  EXPECT_FALSE(fs::exists(Work() / "after.txt"));
+
+  Page next(server->Port());
+  ASSERT_TRUE(next.Open());
+  ASSERT_TRUE(next.Host({{"action", "comment"}}));
+  EXPECT_EQ(next.Next(), Json({{"done", {{"action", "comment"}}}}));
+  next.Close();
+  ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+  const std::string record = ReadText(Record());
+  EXPECT_NE(record.find("controls.bin"), std::string::npos);
+  EXPECT_EQ(record.find("after.txt"), std::string::npos) << record;
+}
+
+// Pages that take over from one another in a loop: each one before is told and
+// closed, the last is served, and so is an HTTP client beside them.
+TEST_F(ServeTest, PagesTakingOverInALoop) {
+  auto server = Start();
+  ASSERT_NE(server->Port(), 0);
+  std::unique_ptr<Page> current;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    auto next = std::make_unique<Page>(server->Port());
+    ASSERT_TRUE(next->Open());
+    if (current) {
+      EXPECT_EQ(current->Next(), Json({{"closing", "another page took over"}}));
+      EXPECT_TRUE(current->WaitClosed());
+    }
+    current = std::move(next);
+  }
+  ASSERT_TRUE(current->Host({{"action", "comment"}}));
+  EXPECT_EQ(current->Next(), Json({{"done", {{"action", "comment"}}}}));
+  EXPECT_EQ(Fetch(server->Port(), "/").status, 200);
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
+// A client that trickles its request's header a byte at a time is closed when
+// the time for a header is up, and others are served meanwhile.
+TEST_F(ServeTest, SlowHeaderIsClosedWhenItsTimeIsUp) {
+  auto server = Start();
+  ASSERT_NE(server->Port(), 0);
+  const int fd = ConnectRaw(server->Port());
+  ASSERT_GE(fd, 0);
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->Port()) + "\r\nX-Slow: ";
+  const auto started = Clock::now();
+  bool closed = false;
+  for (std::size_t i = 0; !closed && Clock::now() - started < seconds(30); ++i) {
+    const char byte = i < request.size() ? request[i] : 'z';
+    if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1) closed = true;
+    pollfd watch{fd, POLLIN, 0};
+    if (poll(&watch, 1, 250) > 0) {
+      char buffer[512];
+      closed = recv(fd, buffer, sizeof buffer, 0) <= 0;
+    }
+    if (i == 4) {
+      EXPECT_EQ(Fetch(server->Port(), "/").status, 200) << "another client is served meanwhile";
+    }
+  }
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+  close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_GE(took, seconds(9)) << "closed before its time was up";
+  EXPECT_LT(took, seconds(20));
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 }
 
 TEST(AcHostServe, CommandLineErrorsExitWithStatus2) {

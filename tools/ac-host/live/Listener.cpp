@@ -199,18 +199,17 @@ void RunLoop(asio::io_context& ioc) {
 
 LiveServer::StopReason LiveServer::Run(std::optional<std::chrono::steady_clock::time_point> deadline) {
   Impl& impl = *mImpl;
-  StopReason reason = StopReason::kSignal;
-  impl.signals.async_wait([&impl, &reason](beast::error_code ec, int) {
+  impl.stopReason = StopReason::kSignal;
+  impl.signals.async_wait([&impl](beast::error_code ec, int) {
     if (ec) return;
-    reason = StopReason::kSignal;
+    impl.stopReason = StopReason::kSignal;
     impl.ioc.stop();
   });
-  asio::steady_timer limit(impl.ioc);
   if (deadline) {
-    limit.expires_at(*deadline);
-    limit.async_wait([&impl, &reason](beast::error_code ec) {
+    impl.timeLimit.expires_at(*deadline);
+    impl.timeLimit.async_wait([&impl](beast::error_code ec) {
       if (ec) return;
-      reason = StopReason::kTimeLimit;
+      impl.stopReason = StopReason::kTimeLimit;
       impl.ioc.stop();
     });
   }
@@ -219,14 +218,12 @@ LiveServer::StopReason LiveServer::Run(std::optional<std::chrono::steady_clock::
     impl.Accept();
   }
   RunLoop(impl.ioc);
+  // Nothing more runs here: a page that floods the server always has a frame ready
+  // to play, and a stop is not to wait for it. The cancelled waits end in Stop.
   beast::error_code ignored;
   impl.signals.cancel(ignored);
-  limit.cancel();
-  // The cancelled waits end here, while what they refer to is still alive.
-  impl.ioc.restart();
-  impl.ioc.poll();
-  impl.ioc.stop();
-  return reason;
+  impl.timeLimit.cancel();
+  return impl.stopReason;
 }
 
 void LiveServer::Send(PageId page, std::string text) {

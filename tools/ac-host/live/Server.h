@@ -111,6 +111,10 @@ struct LiveServer::Impl {
   live::asio::io_context ioc{1};
   live::tcp::acceptor acceptor{ioc};
   live::asio::signal_set signals;
+  // Run's time limit. Its wait and the signals' outlive Run when cancelled: their
+  // handlers refer to nothing but the server.
+  live::asio::steady_timer timeLimit{ioc};
+  LiveServer::StopReason stopReason = LiveServer::StopReason::kSignal;
   live::asio::steady_timer stopTimer{ioc};
   unsigned short port = 0;
   bool accepting = false;
