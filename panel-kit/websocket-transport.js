@@ -89,6 +89,10 @@ export function connectWebSocket(url, options = {}) {
         const action = pendingActions.shift();
         if (action) action.resolve(frame.done);
         else reportError(`a "done" frame arrived with no host action waiting: ${data.slice(0, 200)}`);
+      } else if (typeof frame.error === "string" && typeof frame.event === "string") {
+        // A request that left the schema (ac-host serve --validate): the bridge
+        // played it all the same, so it is no answer to a host action.
+        reportError(frame.error);
       } else if (typeof frame.error === "string") {
         // The bridge answers frames in order and this side sends only frames it
         // accepts, so an error while an action waits is that action's.

@@ -2,6 +2,7 @@
 // server, in the same run: page -> plug-in -> dispatcher -> notification -> page.
 //
 //   node bench/roundtrip/roundtrip.mjs [--count N] [--ac-host PATH] [--codec-bench PATH] [--no-browser]
+//                                       [--no-validate]
 //
 // Each figure is N sequential request-and-answer round trips after a warm-up; the
 // median and the 99th percentile are printed in milliseconds.
@@ -11,6 +12,10 @@
 //   packet in the unescaped form); prebuilt frames, the answer found by its msgID.
 // - kit (browser only): the same request through the panel kit's PanelClient, which
 //   builds the document and parses the answer with the browser's DOMParser.
+// - validated: the raw round trip from Node to a second server run with --validate,
+//   which checks the request against the schema before it plays it, taken in turn
+//   with the raw trip to the first so that both see the same load; what it adds is
+//   set against Decode/1 (the target: at most 0.3 x Decode/1).
 // The codec alone comes from the Google Benchmark program codec_bench in the same
 // run: Decode/1 and Encode/1, a record of one media info with a 1.5 KB packet and
 // one asset item, the same shape as the request here. It is taken from the build
@@ -25,13 +30,14 @@ import { startServer, startBrowser, workdir, CHROMIUM } from "../../tests/browse
 import { connect } from "../../tests/browser/ws-client.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const options = { count: 1000, warmup: 100, browser: true };
+const options = { count: 1000, warmup: 100, browser: true, validate: true };
 for (let i = 2; i < process.argv.length; ++i) {
   const arg = process.argv[i];
   if (arg === "--count") options.count = Number(process.argv[++i]);
   else if (arg === "--ac-host") options.acHost = process.argv[++i];
   else if (arg === "--codec-bench") options.codecBench = process.argv[++i];
   else if (arg === "--no-browser") options.browser = false;
+  else if (arg === "--no-validate") options.validate = false;
   else throw new Error(`unknown argument ${arg}`);
 }
 options.acHost ??= process.env.AC_HOST ?? path.join(root, "build/release/tools/ac-host");
@@ -148,6 +154,42 @@ async function nodeFigures(server, requestText) {
   }
   echo.close();
   page.close();
+  return samples;
+}
+
+// Raw round trips to the plain server and to one that validates, one of each in turn.
+async function validateFigures(plain, validating, requestText) {
+  const pages = [];
+  for (const server of [plain, validating]) {
+    const page = await connect(server.wsUrl);
+    page.sendJson({
+      event: "com.norvik.browser.event.RegisterBrowser",
+      payload: `<browserMessage><browserID ID="${BROWSER_ID}"/><taskID ID="${TASK}"/><msgID ID="${TASK}"/></browserMessage>`,
+    });
+    await page.until((m) => m.event === "com.norvik.host.notification.RegisterBrowserStatus");
+    pages.push(page);
+  }
+  const ids = msgIds(options.warmup + options.count);
+  const samples = { plain: [], validated: [] };
+  let reports = 0;
+  for (let i = 0; i < ids.length; ++i) {
+    const frame = JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, ids[i]) });
+    for (const [name, page] of [
+      ["plain", pages[0]],
+      ["validated", pages[1]],
+    ]) {
+      const t0 = performance.now();
+      page.send(frame);
+      await page.until((m) => {
+        if (typeof m.error === "string") ++reports;
+        return m.event === ANSWER_EVENT && m.payload.includes(`<msgID ID="${ids[i]}"/>`);
+      }, 10000);
+      if (i >= options.warmup) samples[name].push(performance.now() - t0);
+    }
+  }
+  for (const page of pages) page.close();
+  // The request is valid: a report would mean the figure measured more than the check.
+  if (reports) throw new Error(`the validating server refused the bench's request ${reports} times`);
   return samples;
 }
 
@@ -308,6 +350,8 @@ async function main() {
   const rows = [];
   let codec;
   let server;
+  let validating;
+  let validated;
   try {
     server = await startServer(options.acHost, { workdir: dir, maxSeconds: 600 });
     const fromNode = await nodeFigures(server, requestText);
@@ -316,6 +360,13 @@ async function main() {
       ["node", "start-up answer", fromNode.bridge],
       ["node", "round trip", fromNode.raw],
     );
+    if (options.validate) {
+      validating = await startServer(options.acHost, { workdir: dir, args: ["--validate"], maxSeconds: 600 });
+      validated = await validateFigures(server, validating, requestText);
+      await validating.stop();
+      validating = undefined;
+      rows.push(["node", "round trip, beside", validated.plain], ["node", "validated", validated.validated]);
+    }
     if (options.browser && fs.existsSync(CHROMIUM)) {
       const fromBrowser = await browserFigures(server, requestText);
       rows.push(
@@ -328,6 +379,7 @@ async function main() {
     }
     codec = codecFigures(dir);
   } finally {
+    await validating?.stop();
     await server?.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -353,6 +405,13 @@ async function main() {
       `${client}: round trip median ${trip.toFixed(3)} ms against echo + ${CODEC_FACTOR} x codec = ${budget.toFixed(3)} ms: ` +
         `${trip <= budget ? "within" : "OVER"} (extra over echo ${(trip - echo).toFixed(3)} ms = ` +
         `${((trip - echo) / (codec.decode + codec.encode)).toFixed(2)} x codec)`,
+    );
+  }
+  if (validated) {
+    const added = median(validated.validated) - median(validated.plain);
+    console.log(
+      `node: --validate adds ${added.toFixed(3)} ms to a round trip = ${(added / codec.decode).toFixed(2)} x Decode/1 ` +
+        `(target at most 0.3): ${added <= 0.3 * codec.decode ? "within" : "OVER"}`,
     );
   }
 }

@@ -113,6 +113,15 @@ describe("frames", () => {
     assert.deepEqual(errors, ["frame too large"]);
     await assert.rejects(transport.host("notify"), (error) => error.code === "usage");
   });
+  test("a request's schema report while a host action waits is reported, and the action keeps its answer", async () => {
+    const { socket, transport, errors } = await connected();
+    const notify = transport.host({ action: "notify", operation: "NotifyAppExit", arguments: {} });
+    const report = "the request com.norvik.browser.event.ExitApp does not validate against the schema";
+    socket.receive({ error: report, event: "com.norvik.browser.event.ExitApp", line: 1, column: 30 });
+    socket.receive({ done: { action: "notify" } });
+    assert.deepEqual(await notify, { action: "notify" });
+    assert.deepEqual(errors, [report]);
+  });
   const BAD = [
     ["not JSON", "{event", /not JSON/],
     ["not an object", "[1,2]", /not a JSON object/],

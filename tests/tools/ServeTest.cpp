@@ -669,6 +669,44 @@ TEST_F(ServeTest, BadFramesAreAnsweredAndTheSessionGoesOn) {
   EXPECT_EQ(replay.out, ReadText(TraceFile()));
 }
 
+// With --validate, a request the schema refuses is reported to the page and in the
+// trace, with where and why, and then played as without; a valid one is only played.
+TEST_F(ServeTest, ValidateReportsRequestsTheSchemaRefusesAndPlaysThem) {
+  auto server = Start({"--validate", "--trace", TraceFile().string()});
+  ASSERT_NE(server->Port(), 0);
+  Page page(server->Port());
+  ASSERT_TRUE(page.Open());
+  const std::string registerBrowser = kRequest + "RegisterBrowser";
+  ASSERT_TRUE(page.Event(registerBrowser, "<browserMessage><browserID ID=\"Panel-1\"/>" + Ids("01") +
+                                              "\n<colour>blue</colour></browserMessage>"));
+  const Json report = page.Next();
+  ASSERT_TRUE(report.is_object() && report.contains("error")) << report;
+  EXPECT_EQ(report.value("event", ""), registerBrowser) << report;
+  EXPECT_EQ(report.value("line", 0), 2) << report;
+  EXPECT_GT(report.value("column", 0), 0) << report;
+  EXPECT_NE(report.value("schema", "").find("colour"), std::string::npos) << report;
+  EXPECT_NE(report["error"].get<std::string>().find(registerBrowser), std::string::npos) << report;
+  // Played all the same: the host's reader skips what it does not know.
+  EXPECT_EQ(page.Next().value("event", ""), kNotification + "RegisterBrowserStatus");
+
+  ASSERT_TRUE(
+      page.Event(registerBrowser, "<browserMessage><browserID ID=\"Panel-1\"/>" + Ids("02") + "</browserMessage>"));
+  EXPECT_EQ(page.Next().value("event", ""), kNotification + "RegisterBrowserStatus");
+  ASSERT_TRUE(page.Host({{"action", "comment"}, {"text", "after the requests"}}));
+  EXPECT_EQ(page.Next(), Json({{"done", {{"action", "comment"}}}}));
+  page.Close();
+  ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+
+  const std::string trace = ReadText(TraceFile());
+  std::size_t reports = 0;
+  for (std::size_t at = trace.find("\"trace\":\"schema-invalid\""); at != std::string::npos;
+       at = trace.find("\"trace\":\"schema-invalid\"", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 1u) << trace;
+  EXPECT_NE(trace.find("\"event\":\"" + registerBrowser + "\",\"line\":2"), std::string::npos) << trace;
+}
+
 // A frame over the documented limit is skipped as it arrives, and answered.
 TEST_F(ServeTest, FrameOverTheSizeLimitIsRefusedAndTheSessionGoesOn) {
   auto server = Start();
@@ -808,6 +846,11 @@ TEST_F(ServeTest, HttpServesFilesOfThePanelOnly) {
       {"/%2e%2e/outside.txt", http::verb::get, 403, "", ""},
       {"/index.html%00", http::verb::get, 400, "", ""},
       {"/", http::verb::post, 405, "", ""},
+      // The icon a browser asks for by itself: empty, without an error, where the panel has none.
+      {"/favicon.ico", http::verb::get, 204, "", ""},
+      {"/favicon.ico", http::verb::head, 204, "", ""},
+      {"/styles/favicon.ico", http::verb::get, 404, "", ""},
+      {"/panel-kit/favicon.ico", http::verb::get, 404, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(http::to_string(c.verb)) + " " + c.target);
@@ -821,6 +864,12 @@ TEST_F(ServeTest, HttpServesFilesOfThePanelOnly) {
     }
     EXPECT_EQ(answer.body.find("outside the panel"), std::string::npos);
   }
+  // A panel's own icon is its own.
+  std::ofstream(Panel() / "favicon.ico") << "(icon)";
+  const HttpAnswer icon = Fetch(port, "/favicon.ico");
+  EXPECT_EQ(icon.status, 200);
+  EXPECT_EQ(icon.type, "image/x-icon");
+  EXPECT_EQ(icon.body, "(icon)");
   EXPECT_EQ(Fetch(port, "/", http::verb::get, "attacker.example:" + std::to_string(port)).status, 403);
   EXPECT_EQ(Fetch(port, "/", http::verb::get, "localhost:" + std::to_string(port)).status, 200);
   // Pages of other origins cannot drive the plug-in.

@@ -191,6 +191,7 @@ void LiveSession::Handle(const PageInput& input) {
       mOutlet.send(input.page, PageState());
       break;
     case PageInput::Kind::kEvent: {
+      if (mValidator) Validate(input);
       const Json done = Play(input.action);
       if (done.contains("dropped")) mOutlet.send(input.page, FrameText(Json{{"dropped", input.action["name"]}}));
       DeliverPosted();
@@ -209,6 +210,32 @@ void LiveSession::Handle(const PageInput& input) {
       mOutlet.send(input.page, FrameText(Json{{"error", input.text}}));
       break;
   }
+}
+
+void LiveSession::CheckRequestsWith(RequestValidator& validator, Trace& trace) {
+  mValidator = &validator;
+  mValidationTrace = &trace;
+}
+
+// Tells the page, and the trace, where a request leaves the schema; the request
+// is played all the same, as the host's reader takes it.
+void LiveSession::Validate(const PageInput& input) {
+  const std::string& event = input.action["name"].get_ref<const std::string&>();
+  const RequestValidator::Finding finding = mValidator->Check(input.action["payload"].get_ref<const std::string&>());
+  if (finding.valid) return;
+  const std::string where = "line " + std::to_string(finding.line) + ", column " + std::to_string(finding.column);
+  mOutlet.send(input.page,
+               FrameText(Json{{"error", "the request " + event + " does not validate against the schema, at " + where +
+                                            ": " + finding.message + "; it is played all the same"},
+                              {"event", event},
+                              {"line", finding.line},
+                              {"column", finding.column},
+                              {"schema", finding.message}}));
+  mValidationTrace->Emit(Json{{"trace", "schema-invalid"},
+                              {"event", event},
+                              {"line", finding.line},
+                              {"column", finding.column},
+                              {"message", finding.message}});
 }
 
 // Plays one action as the next line of the recorded scenario. A refused action

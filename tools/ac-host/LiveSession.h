@@ -11,7 +11,9 @@
 #include <string>
 
 #include "LiveServer.h"
+#include "RequestValidator.h"
 #include "Scenario.h"
+#include "Trace.h"
 
 namespace AC::tools {
 
@@ -43,6 +45,9 @@ class LiveSession {
   // The start of panel-session.jsonl: the browser panel selected, the plug-in
   // initialised and listening; no panel shown until a page connects.
   void Begin(const std::optional<std::uint64_t>& seed);
+  // From now on every event's payload is checked against the schema of requests
+  // before it is played; a finding goes to the page and to `trace`.
+  void CheckRequestsWith(RequestValidator& validator, Trace& trace);
   // The listeners removed and the plug-in terminated.
   void End();
 
@@ -65,6 +70,7 @@ class LiveSession {
   // What a console is told of the page that shows the panel: {"page": ID} or {"page": null}.
   std::string PageState() const;
   Json Play(const Json& action);
+  void Validate(const PageInput& input);
   void DeliverPosted();
 
   ActionPlayer& mPlayer;
@@ -73,6 +79,8 @@ class LiveSession {
   std::ostream* mTrace;
   std::ostream* mRecord;
   std::ostream& mErr;
+  RequestValidator* mValidator = nullptr;
+  Trace* mValidationTrace = nullptr;
   std::size_t mNextLine = 1;
   PageId mPage = 0;  // the page that shows the panel; 0: none
 };

@@ -12,6 +12,7 @@
 #include "Describe.h"
 #include "LiveServer.h"
 #include "LiveSession.h"
+#include "RequestValidator.h"
 #include "Scenario.h"
 #include "Trace.h"
 
@@ -19,9 +20,10 @@ namespace AC::tools {
 
 const char* const kServeUsage =
     "ac-host serve [--port N] [--panel DIR] [--workdir DIR] [--seed N] [--record FILE] [--trace FILE]\n"
-    "                     [--max-seconds S] [--console]\n"
+    "                     [--max-seconds S] [--console] [--validate]\n"
     "         Serves a browser panel on 127.0.0.1 and bridges it live to the plug-in;\n"
-    "         --console adds the host console at /.console/.\n";
+    "         --console adds the host console at /.console/; --validate checks every\n"
+    "         request against the schema of requests.\n";
 
 namespace {
 
@@ -37,6 +39,7 @@ struct ServeOptions {
   std::string trace;
   std::optional<double> maxSeconds;
   bool console = false;
+  bool validate = false;
 };
 
 // The folder of the repository that holds `relative`: beside the sources this
@@ -59,6 +62,7 @@ bool ParseArguments(const std::vector<std::string>& args, ServeOptions& options,
   line.Text("--record", options.record);
   line.Text("--trace", options.trace);
   line.Flag("--console", options.console);
+  line.Flag("--validate", options.validate);
   return line.Parse(args, err);
 }
 
@@ -88,6 +92,17 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (options.console && !fs::is_directory(console, ec)) {
     err << "ac-host serve: no console folder " << console.string() << '\n';
     return 2;
+  }
+  // The grammar is loaded before anything is served, once.
+  std::optional<RequestValidator> validator;
+  if (options.validate) {
+    const fs::path schema = FindInTree("schema") / "browserMessage.xsd";
+    try {
+      validator.emplace(schema.string());
+    } catch (const std::exception& e) {
+      err << "ac-host serve: --validate: " << e.what() << '\n';
+      return 2;
+    }
   }
   std::ofstream record, traceFile;
   if (!OpenOutput(options.record, "record", record, err) || !OpenOutput(options.trace, "trace", traceFile, err)) {
@@ -162,6 +177,7 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     outlet.tellConsoles = [&bridge](const std::string& text) { bridge.TellConsoles(text); };
     LiveSession session(player, std::move(outlet), pendingTrace, options.trace.empty() ? nullptr : &traceFile,
                         options.record.empty() ? nullptr : &record, err);
+    if (validator) session.CheckRequestsWith(*validator, trace);
     session.Begin(options.seed);
     out << "ac-host serve: listening on http://127.0.0.1:" << server->Port() << "/" << std::endl;
 

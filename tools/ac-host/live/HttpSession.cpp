@@ -91,6 +91,15 @@ void HttpSession::ServeFile(const http::request<http::empty_body>& request, cons
     files = &*mServer.consoleFiles;
   }
   StaticFiles::File found = files->Find(rest);
+  // Browsers ask for the site's icon by themselves; a panel that ships none gets an
+  // empty answer instead of a failed load in its console.
+  if (found.status == 404 && files == &*mServer.panelFiles && path == "/favicon.ico") {
+    http::response<http::empty_body> response{http::status::no_content, request.version()};
+    response.set(http::field::server, "ac-host");
+    response.set(http::field::cache_control, "no-store");
+    response.keep_alive(request.keep_alive());
+    return Write(std::move(response));
+  }
   if (found.status != 200) {
     return Answer(request, static_cast<http::status>(found.status), found.status == 403 ? "forbidden" : "not found");
   }

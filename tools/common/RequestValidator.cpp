@@ -1,0 +1,228 @@
+#include "RequestValidator.h"
+
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include "AC/ACMessageLimits.h"
+#include "Deck/XMLUtilities.h"
+#include "kiln/ContainedFolder.h"
+#include "kiln/UTFConversion.h"
+
+namespace AC::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The schema's files are a few kilobytes each; anything larger is not ours.
+constexpr std::size_t kMaxSchemaFileBytes = std::size_t{1} << 20;
+
+std::string Narrow(const XMLCh* text) {
+  return text ? kiln::utility::UTF16to8(std::u16string_view(text)) : std::string();
+}
+
+std::u16string Widen(const std::string& text) { return kiln::utility::UTF8to16(text); }
+
+// Keeps the first error; warnings are no faults.
+class FirstError final : public xercesc::ErrorHandler {
+ public:
+  void warning(const xercesc::SAXParseException&) override {}
+  void error(const xercesc::SAXParseException& exception) override { Keep(exception); }
+  void fatalError(const xercesc::SAXParseException& exception) override { Keep(exception); }
+  void resetErrors() override { mFinding = {}; }
+
+  const RequestValidator::Finding& Found() const { return mFinding; }
+
+ private:
+  void Keep(const xercesc::SAXParseException& exception) {
+    if (!mFinding.valid) return;
+    mFinding.valid = false;
+    mFinding.line = static_cast<std::size_t>(exception.getLineNumber());
+    mFinding.column = static_cast<std::size_t>(exception.getColumnNumber());
+    mFinding.message = Narrow(exception.getMessage());
+  }
+
+  RequestValidator::Finding mFinding;
+};
+
+// While the grammar loads: the files the schema includes, read from the schema's
+// own folder through the one containment check, and nothing else.
+class SchemaFolderResolver final : public xercesc::XMLEntityResolver {
+ public:
+  explicit SchemaFolderResolver(const fs::path& folder) : mFolder(folder.string()) {}
+
+  // The file's bytes, which live as long as the resolver.
+  const std::string& Read(const std::string& name) {
+    std::string bytes;
+    const std::string refused = mFolder.Read(name, kMaxSchemaFileBytes, bytes);
+    if (!refused.empty()) throw std::runtime_error(name + ": " + refused);
+    mTexts.push_back(std::make_unique<std::string>(std::move(bytes)));
+    return *mTexts.back();
+  }
+
+  xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
+    if (!resource || resource->getResourceIdentifierType() != xercesc::XMLResourceIdentifier::SchemaInclude ||
+        !resource->getSystemId()) {
+      return nullptr;  // with default resolution off, nothing is opened
+    }
+    const std::string name = Narrow(resource->getSystemId());
+    const std::string& text = Read(name);
+    const auto id = Widen(name);
+    return new xercesc::MemBufInputSource(reinterpret_cast<const XMLByte*>(text.data()), text.size(), id.c_str(),
+                                          false);
+  }
+
+ private:
+  kiln::filesupport::ContainedFolder mFolder;
+  std::vector<std::unique_ptr<std::string>> mTexts;
+};
+
+// The hardened parser, validating against the grammar it cached, and saying where
+// it stopped when a payload is refused outright (a DOCTYPE, too deep). A refusal
+// is thrown from the parser's own handlers, the way a SAX application stops a
+// parse; the next parse starts afresh, and the cached grammar stays.
+class ValidatingParser final : public DK::HardenedDOMParser {
+ public:
+  ValidatingParser() : DK::HardenedDOMParser(static_cast<std::size_t>(kMaxMessageElementDepth)) {
+    setValidationScheme(Val_Always);
+    setDoNamespaces(true);
+    setDoSchema(true);
+    // Only the grammar loaded at the start is used; a payload's xsi:schemaLocation
+    // loads nothing and adds nothing.
+    setLoadSchema(false);
+    useCachedGrammarInParse(true);
+    cacheGrammarFromParse(false);
+    setValidationSchemaFullChecking(false);
+    // The schema of requests declares no keys.
+    setIdentityConstraintChecking(false);
+  }
+
+  // Where the parse was stopped from outside the scanner, which forgets its
+  // position as the stop leaves it; 0, 0 when it was not.
+  std::pair<std::size_t, std::size_t> StoppedAt() const { return mStoppedAt; }
+
+  void startDocument() override {
+    mStoppedAt = {0, 0};
+    DK::HardenedDOMParser::startDocument();
+  }
+  void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* publicId, const XMLCh* systemId,
+                   bool hasIntSubset, bool hasExtSubset) override {
+    Remember();
+    DK::HardenedDOMParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+  }
+  void startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, const XMLCh* elemPrefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount, bool isEmpty,
+                    bool isRoot) override {
+    try {
+      DK::HardenedDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+    } catch (const DK::XMLParseRejected&) {
+      Remember();
+      throw;
+    }
+  }
+
+ private:
+  void Remember() {
+    const xercesc::Locator* locator = getScanner()->getLocator();
+    mStoppedAt = {static_cast<std::size_t>(locator->getLineNumber()),
+                  static_cast<std::size_t>(locator->getColumnNumber())};
+  }
+
+  std::pair<std::size_t, std::size_t> mStoppedAt{0, 0};
+};
+
+}  // namespace
+
+struct RequestValidator::Impl {
+  ValidatingParser parser;
+};
+
+RequestValidator::RequestValidator(const std::string& schemaFile) : mImpl(std::make_unique<Impl>()) {
+  const fs::path file = fs::absolute(schemaFile);
+  const std::string name = file.filename().string();
+  ValidatingParser& parser = mImpl->parser;
+  // While the grammar loads, its includes come from its folder; then the parser's
+  // own refusal of every entity is back.
+  xercesc::XMLEntityResolver* const refusing = parser.getXMLEntityResolver();
+  try {
+    SchemaFolderResolver resolver(file.parent_path());
+    const std::string& text = resolver.Read(name);
+    FirstError errors;
+    parser.setErrorHandler(&errors);
+    parser.setXMLEntityResolver(&resolver);
+    const auto id = Widen(name);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), id.c_str(), false);
+    const xercesc::Grammar* grammar = nullptr;
+    try {
+      grammar = parser.loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
+    } catch (...) {
+      parser.setXMLEntityResolver(refusing);
+      parser.setErrorHandler(nullptr);
+      throw;
+    }
+    parser.setXMLEntityResolver(refusing);
+    parser.setErrorHandler(nullptr);
+    if (!errors.Found().valid) {
+      const Finding& fault = errors.Found();
+      throw std::runtime_error("line " + std::to_string(fault.line) + ", column " + std::to_string(fault.column) +
+                               ": " + fault.message);
+    }
+    if (!grammar) throw std::runtime_error("no grammar in it");
+  } catch (const xercesc::OutOfMemoryException&) {
+    throw std::bad_alloc();
+  } catch (const xercesc::XMLException& e) {
+    throw std::runtime_error("the schema " + file.string() + " does not load: " + Narrow(e.getMessage()));
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("the schema " + file.string() + " does not load: " + e.what());
+  }
+}
+
+RequestValidator::~RequestValidator() = default;
+
+RequestValidator::Finding RequestValidator::Check(std::string_view payload) {
+  static const XMLCh kSystemId[] = u"payload";
+  ValidatingParser& parser = mImpl->parser;
+  FirstError errors;
+  parser.setErrorHandler(&errors);
+  Finding finding;
+  try {
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(payload.data()), payload.size(), kSystemId,
+                                      false);
+    // The host reads the payload as the text it is, whatever a declaration says.
+    source.setEncoding(xercesc::XMLUni::fgUTF8EncodingString);
+    parser.parse(source);
+    finding = errors.Found();
+  } catch (const DK::XMLParseRejected& rejected) {
+    const auto [line, column] = parser.StoppedAt();
+    finding = {false, line, column, rejected.what()};
+  } catch (const xercesc::OutOfMemoryException&) {
+    parser.setErrorHandler(nullptr);
+    throw std::bad_alloc();
+  } catch (const xercesc::XMLException& e) {
+    const auto [line, column] = parser.StoppedAt();
+    finding = {false, line, column, Narrow(e.getMessage())};
+  } catch (const xercesc::DOMException& e) {
+    const auto [line, column] = parser.StoppedAt();
+    finding = {false, line, column, Narrow(e.getMessage())};
+  }
+  parser.setErrorHandler(nullptr);
+  // The document is not wanted; its memory goes now, not with the next parse.
+  parser.resetDocumentPool();
+  if (!finding.valid && finding.message.empty()) finding.message = "the parser failed";
+  return finding;
+}
+
+}  // namespace AC::tools
