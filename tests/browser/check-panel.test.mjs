@@ -16,7 +16,9 @@ const checker = path.join(root, "tools/check-panel.mjs");
 // The small panels, written for the run from one page: a minimal panel that starts,
 // registers, listens and answers the exit, and variants that each break one rule.
 // `exit` is the body of the panel's AppExit decision (none: it never answers),
-// `each` the body of its handler of every notification, `more` lines of its own.
+// `each` the body of its handler of every notification, `more` lines of its own,
+// `registered` lines once it has registered. None names an icon: the browser asks the
+// server for /favicon.ico, which must not show as a failed load.
 const MINIMAL_EXIT = "return true;";
 const PANELS = {
   minimal: { about: "Starts, registers, listens and lets the application exit.", exit: MINIMAL_EXIT },
@@ -39,16 +41,22 @@ const PANELS = {
     exit: MINIMAL_EXIT,
     more: "client.on('SaveAsset', () => { throw new Error('this panel saves nothing'); });",
   },
+  "invalid-request": {
+    about: "Reports an event with an element the schema does not know.",
+    exit: MINIMAL_EXIT,
+    registered:
+      "transport.send('com.norvik.browser.event.ReportEvent', " +
+      "'<browserMessage><browserID ID=\"TestPanel-1\"/><colour>blue</colour></browserMessage>');",
+  },
 };
 
-function writePanel(folder, { about, exit, each = "", more = "" }) {
+function writePanel(folder, { about, exit, each = "", more = "", registered = "" }) {
   fs.mkdirSync(folder);
   fs.writeFileSync(
     path.join(folder, "index.html"),
     `<!doctype html>
 <meta charset="utf-8">
 <title>Test panel</title>
-<link rel="icon" href="data:,">
 <p>${about}</p>
 <script type="module">
   import { PanelClient, connectWebSocket } from '/panel-kit/index.js';
@@ -59,6 +67,7 @@ function writePanel(folder, { about, exit, each = "", more = "" }) {
   ${exit === null ? "" : `client.onAppExit(() => { ${exit} });`}
   await client.start('com.example.testpanel');
   await client.register();
+  ${registered}
 </script>
 `,
   );
@@ -118,6 +127,7 @@ const FIXTURES = [
   { panel: "blocked-loop", strictness: 2, fails: ["answers-exit"] },
   { panel: "slow-handler", strictness: 5, fails: ["burst"] },
   { panel: "throws-on-kind", strictness: 3, fails: ["every-kind"] },
+  { panel: "invalid-request", strictness: 2, fails: ["requests-validate"] },
 ];
 
 for (const { panel, strictness, fails } of FIXTURES) {
@@ -142,7 +152,15 @@ test("the sample panel passes at the highest strictness", async () => {
   assert.equal(code, 0, stdout + stderr);
   assert.deepEqual(
     run.results.map((result) => result.id),
-    ["loads-clean", "starts-and-registers", "answers-exit", "every-kind", "burst", "bridge-dropped"],
+    [
+      "loads-clean",
+      "starts-and-registers",
+      "answers-exit",
+      "every-kind",
+      "burst",
+      "bridge-dropped",
+      "requests-validate",
+    ],
   );
 });
 

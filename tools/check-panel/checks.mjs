@@ -51,8 +51,6 @@ async function loadsClean(panel) {
     fix: [
       foreign.length &&
         "ship every file (images, fonts, scripts, styles) inside the panel folder and refer to it by a relative path",
-      problems.some((problem) => /\/favicon\.ico$/.test(problem.text)) &&
-        'the browser asks for /favicon.ico by itself: put one in the panel folder, or name an icon with <link rel="icon">',
       problems.length && "open the panel in a browser with its console open and mend what it reports",
     ]
       .filter(Boolean)
@@ -255,6 +253,33 @@ async function survivesBurst(panel) {
   return { status: "pass", did, saw };
 }
 
+// The bridge runs with --validate and reports each request that leaves the schema of
+// requests just before it plays it; this reads those reports for the whole run.
+async function requestsValidate(panel) {
+  await panel.pull();
+  const did =
+    "served the panel with ac-host serve --validate, which checks every request the panel sends against " +
+    "schema/browserMessage.xsd, and read what it reported over the whole run";
+  const sent = panel.frames().filter((f) => f.direction === "out" && f.event);
+  const kinds = new Set(sent.map((f) => f.event.slice(f.event.lastIndexOf(".") + 1)));
+  const reports = new Map();
+  for (const frame of panel.frames().filter((f) => f.report)) {
+    const text = `${frame.event.slice(frame.event.lastIndexOf(".") + 1)} at line ${frame.report.line}, column ${frame.report.column}: ${frame.report.schema}`;
+    reports.set(text, (reports.get(text) ?? 0) + 1);
+  }
+  const summary = `${sent.length} requests of ${kinds.size} kinds (${[...kinds].join(", ")})`;
+  if (reports.size === 0) return { status: "pass", did, saw: `${summary}, every one valid` };
+  return {
+    status: "fail",
+    did,
+    saw: `${summary}; ${[...reports].map(([text, count]) => (count > 1 ? `${count} x ${text}` : text)).join("; ")}`,
+    why: "the panel sent requests that the schema of requests refuses; the host reads them leniently, so they may work here and fail elsewhere",
+    fix:
+      "write each request as schema/browserMessage.xsd and docs/message-format.md describe it: known elements only, each once, " +
+      "GUIDs, flags and words as the schema spells them (PanelClient.request builds them so)",
+  };
+}
+
 /** The checks, each with the lowest strictness that runs it and, where it differs, its bound on stalls. */
 export const CHECKS = [
   { id: "loads-clean", title: "loads with no error and nothing from another origin", level: 1, run: loadsClean },
@@ -268,6 +293,8 @@ export const CHECKS = [
     run: survivesBurst,
     lagMs: LIMITS.burstLagMs,
   },
-  // Last: it leaves the panel without its first connection.
+  // Late: it leaves the panel without its first connection.
   { id: "bridge-dropped", title: "the bridge dropped and back", level: 4, run: survivesDrop },
+  // Last: it judges every request of the run.
+  { id: "requests-validate", title: "every request valid against the schema", level: 1, run: requestsValidate },
 ];

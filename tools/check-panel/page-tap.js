@@ -5,8 +5,10 @@
 // It wraps the page's WebSocket class so that every frame the panel sends or
 // receives is kept with its time, lets the checker play host actions over the
 // panel's own connection (the bridge serves one page at a time; a second connection
-// would take the panel's place), keeps the answers to those actions from the panel,
-// and measures how late the page's event loop runs a steady timer.
+// would take the panel's place), keeps the answers to those actions and the bridge's
+// schema reports on the panel's requests from the panel (the checker judges those
+// in a check of their own), and measures how late the page's event loop runs a
+// steady timer.
 
 export function installPageTap() {
   const NativeWebSocket = window.WebSocket;
@@ -39,6 +41,11 @@ export function installPageTap() {
         }
         if (frame === null || typeof frame !== "object" || !("done" in frame || typeof frame.error === "string"))
           return;
+        // A schema report (ac-host serve --validate) answers no host action.
+        if (typeof frame.event === "string") {
+          event.stopImmediatePropagation();
+          return;
+        }
         const owner = this.hostOwners.shift();
         if (owner !== "checker") return;
         event.stopImmediatePropagation();

@@ -69,11 +69,13 @@ export class PanelUnderCheck {
       } catch {
         // kept as it came; a check that needs the event finds none
       }
-      this.#frames.push({
-        ...frame,
-        event: typeof parsed.event === "string" ? parsed.event : "",
-        payload: String(parsed.payload ?? ""),
-      });
+      const event = typeof parsed.event === "string" ? parsed.event : "";
+      // The bridge's word that a request left the schema: {error, event, line, column, schema}.
+      const report =
+        typeof parsed.error === "string" && event
+          ? { line: parsed.line, column: parsed.column, schema: String(parsed.schema ?? parsed.error) }
+          : null;
+      this.#frames.push({ ...frame, event, payload: String(parsed.payload ?? ""), report });
     }
     for (const text of rejections) this.#problems.push({ kind: "unhandled rejection", text });
   }
@@ -230,7 +232,12 @@ export async function checkPanel({ panelDir, engine, strictness, acHost, puppete
     );
     const dir = workdir();
     stops.push(() => fs.rmSync(dir, { recursive: true, force: true }));
-    const server = await startServer(acHost, { workdir: dir, args: ["--panel", panelDir], maxSeconds: 300 });
+    // --validate: every request the panel sends is checked against the schema of requests.
+    const server = await startServer(acHost, {
+      workdir: dir,
+      args: ["--panel", panelDir, "--validate"],
+      maxSeconds: 300,
+    });
     stops.push(() => server.stop());
     const browser = await launchBrowser(puppeteer, engine);
     stops.push(() => browser.stop());
