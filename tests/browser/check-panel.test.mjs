@@ -41,6 +41,14 @@ const PANELS = {
     exit: MINIMAL_EXIT,
     more: "client.on('SaveAsset', () => { throw new Error('this panel saves nothing'); });",
   },
+  "exit-ignores-choice": {
+    about: "Asks the person before the application exits, and lets it exit whatever they press.",
+    more:
+      "const dialog = document.createElement('dialog'); dialog.innerHTML = " +
+      '\'<form method="dialog"><p>Exit?</p><button value="refuse">Stay</button><button value="allow">Exit</button></form>\'; ' +
+      "document.body.append(dialog);",
+    exit: "return new Promise((resolve) => { dialog.addEventListener('close', () => resolve(true), { once: true }); dialog.showModal(); });",
+  },
   "invalid-request": {
     about: "Reports an event with an element the schema does not know.",
     exit: MINIMAL_EXIT,
@@ -128,6 +136,7 @@ const FIXTURES = [
   { panel: "slow-handler", strictness: 5, fails: ["burst"] },
   { panel: "throws-on-kind", strictness: 3, fails: ["every-kind"] },
   { panel: "invalid-request", strictness: 2, fails: ["requests-validate"] },
+  { panel: "exit-ignores-choice", strictness: 2, fails: ["answers-exit"] },
 ];
 
 for (const { panel, strictness, fails } of FIXTURES) {
@@ -150,6 +159,13 @@ for (const { panel, strictness, fails } of FIXTURES) {
 test("the sample panel passes at the highest strictness", async () => {
   const { code, stdout, stderr, run } = await checkFixture(path.join(root, "examples/panel"), 5);
   assert.equal(code, 0, stdout + stderr);
+  // Its exit dialog is answered as a person would: stay, then exit.
+  const exit = run.results.find((result) => result.id === "answers-exit");
+  assert.match(
+    exit.saw,
+    /^vetoed in \d+ ms after "Stay" was pressed, allowed in \d+ ms after "Exit" was pressed$/,
+    exit.saw,
+  );
   assert.deepEqual(
     run.results.map((result) => result.id),
     [

@@ -92,10 +92,22 @@ async function startsAndRegisters(panel) {
   return { status: "pass", did, saw: seen.join(", ") };
 }
 
+// The person's two answers to a panel that asks: the words of the button that says
+// so (its value or text), and the answer the panel must then give.
+const EXIT_CHOICES = [
+  { choice: "stay", words: "\\b(stay|refuse|cancel|keep|no|don.t)\\b", allow: false },
+  { choice: "exit", words: "\\b(exit|allow|quit|leave|yes|ok)\\b", allow: true },
+];
+
+// AppExit twice. A panel that asks the person (an open dialog with buttons) is
+// answered as a person would: first "stay", then "exit", and its ExitApp must say
+// the same; a panel that decides by itself has its decisions reported.
 async function answersExit(panel) {
-  const did = `sent AppExit twice and waited up to ${LIMITS.exitAnswerMs} ms each for ExitApp with its taskID and msgID`;
+  const did =
+    `sent AppExit twice and waited up to ${LIMITS.exitAnswerMs} ms each for ExitApp with its taskID and msgID; ` +
+    "where the panel asked in a dialog, pressed its button to stay the first time and to exit the second";
   const decisions = [];
-  for (let round = 0; round < 2; ++round) {
+  for (const { choice, words, allow: wanted } of EXIT_CHOICES) {
     const ids = { taskID: guid(), msgID: guid() };
     const done = await panel.host({ action: "notify", operation: "NotifyAppExit", arguments: ids });
     if (done.error)
@@ -106,20 +118,28 @@ async function answersExit(panel) {
         why: "the panel lost its bridge",
         fix: "keep the connection open",
       };
-    const answer = await panel.waitFrame(
-      (f) =>
-        f.direction === "out" &&
-        f.event === REQUEST("ExitApp") &&
-        f.payload.includes(ids.taskID) &&
-        f.payload.includes(ids.msgID),
-      Date.now() + LIMITS.exitAnswerMs,
-    );
+    const deadline = Date.now() + LIMITS.exitAnswerMs;
+    const isAnswer = (f) =>
+      f.direction === "out" &&
+      f.event === REQUEST("ExitApp") &&
+      f.payload.includes(ids.taskID) &&
+      f.payload.includes(ids.msgID);
+    // The panel answers by itself, or shows a dialog whose button the checker presses.
+    let pressed = null;
+    let answer = await panel.waitUntil(async () => {
+      await panel.pull();
+      const found = panel.frames().find(isAnswer);
+      if (found) return found;
+      pressed = await panel.pressDialogButton(words);
+      return pressed ? true : null;
+    }, deadline);
+    if (pressed) answer = await panel.waitFrame(isAnswer, deadline);
     if (!answer) {
       const other = panel.frames().some((f) => f.direction === "out" && f.event === REQUEST("ExitApp"));
       return {
         status: "fail",
         did,
-        saw: decisions.length ? `${decisions.join(", ")}; then no answer` : "no ExitApp for the AppExit",
+        saw: `${decisions.length ? `${decisions.join(", ")}; then ` : ""}no ExitApp for the AppExit${pressed ? ` after "${pressed}" was pressed` : ""}`,
         why: other
           ? "an ExitApp went out without the AppExit's taskID and msgID"
           : "the panel does not answer AppExit; the application waits for it",
@@ -129,8 +149,20 @@ async function answersExit(panel) {
     const asked = panel
       .frames()
       .find((f) => f.direction === "in" && f.event === ANSWER("AppExit") && f.payload.includes(ids.msgID));
-    const allow = /<allowExit>\s*true\s*<\/allowExit>/.test(answer.payload);
-    decisions.push(`${allow ? "allowed" : "vetoed"}${asked ? ` in ${Math.round(answer.at - asked.at)} ms` : ""}`);
+    const allowed = /<allowExit>\s*true\s*<\/allowExit>/.test(answer.payload);
+    const took = asked ? ` in ${Math.round(answer.at - asked.at)} ms` : "";
+    decisions.push(
+      `${allowed ? "allowed" : "vetoed"}${took}${pressed ? ` after "${pressed}" was pressed` : " by itself"}`,
+    );
+    if (pressed && allowed !== wanted) {
+      return {
+        status: "fail",
+        did,
+        saw: decisions.join(", "),
+        why: `the person chose to ${choice} ("${pressed}"), and the panel ${allowed ? "let the application exit" : "kept it open"}`,
+        fix: "answer AppExit with allowExit true only when the person chose to exit, false otherwise (return the choice from the PanelClient.onAppExit decision)",
+      };
+    }
   }
   return { status: "pass", did, saw: decisions.join(", ") };
 }
@@ -284,7 +316,12 @@ async function requestsValidate(panel) {
 export const CHECKS = [
   { id: "loads-clean", title: "loads with no error and nothing from another origin", level: 1, run: loadsClean },
   { id: "starts-and-registers", title: "start-up and RegisterBrowser in time", level: 1, run: startsAndRegisters },
-  { id: "answers-exit", title: "AppExit answered with ExitApp in time", level: 2, run: answersExit },
+  {
+    id: "answers-exit",
+    title: "AppExit answered with ExitApp in time, a veto and an allow",
+    level: 2,
+    run: answersExit,
+  },
   { id: "every-kind", title: "every notification kind taken without an error", level: 3, run: takesEveryKind },
   {
     id: "burst",

@@ -93,6 +93,27 @@ export function installPageTap() {
     });
   };
 
+  /**
+   * Plays the person in front of a dialog that the panel shows: presses the first
+   * button of an open dialog whose value or text matches `pattern` (a RegExp
+   * source, case-insensitive). Returns what the button says, or null when no dialog
+   * is open or none of its buttons matches.
+   */
+  tap.pressDialogButton = (pattern) => {
+    const words = new RegExp(pattern, "i");
+    const shown = (element) => element.getClientRects().length > 0;
+    const dialogs = [...document.querySelectorAll('dialog[open], [role="dialog"], [role="alertdialog"]')].filter(shown);
+    for (const dialog of dialogs) {
+      const buttons = [...dialog.querySelectorAll('button, input[type="submit"], input[type="button"]')].filter(shown);
+      const button = buttons.find((b) => words.test(`${b.value ?? ""} ${b.textContent ?? ""}`));
+      if (button) {
+        button.click();
+        return (button.textContent || button.value).trim();
+      }
+    }
+    return null;
+  };
+
   /** Closes the panel's connections as a dropped bridge would. */
   tap.drop = () => {
     for (const socket of tap.sockets) socket.close(4000, "the checker dropped the bridge");

@@ -145,6 +145,13 @@ export class PanelUnderCheck {
     ).catch(() => null);
   }
 
+  /** Presses a button of the dialog the panel shows, as a person would; its label, or null. */
+  pressDialogButton(pattern) {
+    return step("press a dialog button", 10000, () =>
+      this.#page.evaluate((p) => window.__acPanelCheck.pressDialogButton(p), pattern),
+    );
+  }
+
   dropBridge() {
     return this.#page.evaluate(() => window.__acPanelCheck.drop());
   }
