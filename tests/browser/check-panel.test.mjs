@@ -135,7 +135,7 @@ const FIXTURES = [
   { panel: "blocked-loop", strictness: 2, fails: ["answers-exit"] },
   { panel: "slow-handler", strictness: 5, fails: ["burst"] },
   { panel: "throws-on-kind", strictness: 3, fails: ["every-kind"] },
-  { panel: "invalid-request", strictness: 2, fails: ["requests-validate"] },
+  { panel: "invalid-request", strictness: 1, fails: ["requests-validate"] },
   { panel: "exit-ignores-choice", strictness: 2, fails: ["answers-exit"] },
 ];
 
