@@ -96,12 +96,12 @@ ACMessage WithCarriablePackets(const ACMessage& message) {
 
 std::string Write(const ACMessage& message, PanelForm form) {
   if (form == PanelForm::kUnescaped) return EncodeUnescapedForPanel(message, kNotificationRoot);
-  return kiln::utility::UTF16to8(ACMessageEncoder::EncoderACMessage(message, kNotificationRoot));
+  return DK::XMLUtilities::ConvertDomToUTF8String(ACMessageEncoder::BuildDocument(message, kNotificationRoot).get());
 }
 
 std::string WriteDocument(const xercesc::DOMDocument& document, PanelForm form) {
   if (form == PanelForm::kUnescaped) return WriteUnescapedDocument(document);
-  return kiln::utility::UTF16to8(DK::XMLUtilities::ConvertDomToXMLString(&document));
+  return DK::XMLUtilities::ConvertDomToUTF8String(&document);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include <xercesc/dom/DOMCDATASection.hpp>
 #include <xercesc/dom/DOMComment.hpp>
@@ -125,12 +126,19 @@ std::string CodeUnitText(char16_t c) {
   return text;
 }
 
+// Writes UTF-16 (Text = kiln::UTF16String) or, for callers that hand the text on as
+// bytes, UTF-8 (Text = std::string) in the same pass: a document of some hundred
+// kilobytes is then never held twice, once per encoding. Runs are only cut at
+// characters that are escaped, never inside a surrogate pair, so both encodings
+// carry the same characters.
+template <class Text>
 class Writer {
  public:
-  kiln::UTF16String& Text() { return mOut; }
+  Text& Out() { return mOut; }
 
-  void Raw(std::u16string_view text) { mOut.append(text); }
-  void Raw(char16_t c) { mOut.push_back(c); }
+  void Raw(std::u16string_view text) { Append(text); }
+  // Only the markup's own ASCII characters come one at a time.
+  void Raw(char16_t c) { mOut.push_back(static_cast<typename Text::value_type>(c)); }
 
   // Character data of a text node (inAttribute false) or of an attribute value.
   void Escaped(std::u16string_view text, bool inAttribute) {
@@ -150,11 +158,11 @@ class Writer {
         }
         continue;
       }
-      mOut.append(text.substr(runStart, i - runStart));
-      mOut.append(replacement);
+      Append(text.substr(runStart, i - runStart));
+      Append(replacement);
       runStart = i + 1;
     }
-    mOut.append(text.substr(runStart));
+    Append(text.substr(runStart));
   }
 
   // Text that must stand unescaped (CDATA, comment, processing instruction): only
@@ -171,16 +179,25 @@ class Writer {
         ++i;
       }
     }
-    mOut.append(text);
+    Append(text);
   }
 
  private:
-  kiln::UTF16String mOut;
+  void Append(std::u16string_view text) {
+    if constexpr (std::is_same_v<Text, std::string>) {
+      kiln::utility::AppendUTF16to8(text, mOut);
+    } else {
+      mOut.append(text);
+    }
+  }
+
+  Text mOut;
 };
 
 std::u16string_view View(const XMLCh* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
-void WriteStartTag(const DOMNode* element, Writer& out) {
+template <class Text>
+void WriteStartTag(const DOMNode* element, Writer<Text>& out) {
   out.Raw(u'<');
   out.Raw(View(element->getNodeName()));
   if (const xercesc::DOMNamedNodeMap* attributes = element->getAttributes()) {
@@ -196,7 +213,8 @@ void WriteStartTag(const DOMNode* element, Writer& out) {
   }
 }
 
-void WriteLeaf(const DOMNode* node, Writer& out) {
+template <class Text>
+void WriteLeaf(const DOMNode* node, Writer<Text>& out) {
   switch (node->getNodeType()) {
     case DOMNode::TEXT_NODE:
       out.Escaped(View(node->getNodeValue()), false);
@@ -242,7 +260,8 @@ void WriteLeaf(const DOMNode* node, Writer& out) {
 }
 
 // Depth-first without recursion, so that no document is too deep to write.
-void WriteSubtree(const DOMNode* root, Writer& out) {
+template <class Text>
+void WriteSubtree(const DOMNode* root, Writer<Text>& out) {
   const DOMNode* node = root;
   for (;;) {
     if (node->getNodeType() == DOMNode::ELEMENT_NODE) {
@@ -326,8 +345,11 @@ DOMDocumentPtr XMLUtilities::CreateDomDocument() {
   return DOMDocumentPtr(implementation->createDocument());
 }
 
-kiln::UTF16String XMLUtilities::ConvertDomToXMLString(const xercesc::DOMNode* node) {
-  Writer out;
+namespace {
+
+template <class Text>
+Text WriteNode(const xercesc::DOMNode* node) {
+  Writer<Text> out;
   if (!node) return {};
   if (node->getNodeType() == DOMNode::DOCUMENT_NODE) {
     for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
@@ -337,8 +359,16 @@ kiln::UTF16String XMLUtilities::ConvertDomToXMLString(const xercesc::DOMNode* no
   } else {
     WriteSubtree(node, out);
   }
-  return std::move(out.Text());
+  return std::move(out.Out());
 }
+
+}  // namespace
+
+kiln::UTF16String XMLUtilities::ConvertDomToXMLString(const xercesc::DOMNode* node) {
+  return WriteNode<kiln::UTF16String>(node);
+}
+
+std::string XMLUtilities::ConvertDomToUTF8String(const xercesc::DOMNode* node) { return WriteNode<std::string>(node); }
 
 bool XMLUtilities::GetDOMDocument(xercesc::XercesDOMParser& parser, const kiln::UTF16String& text,
                                   xercesc::DOMDocument** documentOut, std::string* whyOut) {

@@ -96,6 +96,8 @@ class PLATFORM_API XMLUtilities {
   // sections are written as they stand, split where they hold "]]>"; a carriage
   // return in one reads back as a line feed, as every raw one does in XML.
   static kiln::UTF16String ConvertDomToXMLString(const xercesc::DOMNode* node);
+  // The same text in UTF-8, written in one pass (no UTF-16 copy held beside it).
+  static std::string ConvertDomToUTF8String(const xercesc::DOMNode* node);
 
   // The escape that ConvertDomToXMLString writes for the character in text (or, with
   // inAttribute, in an attribute value), or empty when the character stands as it

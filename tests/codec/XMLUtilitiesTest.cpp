@@ -260,7 +260,11 @@ TEST(ConvertDomToXMLString, EveryCarriableValueSurvivesAParse) {
     AC::AddChildElement(root, u"t", value.c_str());
     xercesc::DOMCDATASection* section = document->createCDATASection(value.c_str());
     AC::AddChildElement(root, u"c")->appendChild(section);
+    document->getDocumentElement()->appendChild(document->createComment(value.c_str()));
+    AC::AddChildElement(root, u"n\u00e9\u4e2d", value.c_str());
     const UTF16String text = DK::XMLUtilities::ConvertDomToXMLString(document.get());
+    // The UTF-8 writer gives the same text, byte for byte, in one pass.
+    EXPECT_EQ(DK::XMLUtilities::ConvertDomToUTF8String(document.get()), kiln::utility::UTF16to8(text)) << Narrow(text);
 
     ParsedDocument parsed(text);
     ASSERT_TRUE(parsed.Ok()) << parsed.Why() << " in " << Narrow(text);
@@ -299,10 +303,12 @@ TEST(ConvertDomToXMLString, RefusesWhatXMLCannotCarry) {
     DK::DOMDocumentPtr text = DK::XMLUtilities::CreateDomDocument();
     AC::AddChildElement(AC::AddChildElement(text.get(), u"r"), u"t", value.c_str());
     EXPECT_THROW(DK::XMLUtilities::ConvertDomToXMLString(text.get()), std::invalid_argument);
+    EXPECT_THROW(DK::XMLUtilities::ConvertDomToUTF8String(text.get()), std::invalid_argument);
 
     DK::DOMDocumentPtr attribute = DK::XMLUtilities::CreateDomDocument();
     AC::AddChildElement(attribute.get(), u"r")->setAttribute(u"a", value.c_str());
     EXPECT_THROW(DK::XMLUtilities::ConvertDomToXMLString(attribute.get()), std::invalid_argument);
+    EXPECT_THROW(DK::XMLUtilities::ConvertDomToUTF8String(attribute.get()), std::invalid_argument);
   }
   DK::DOMDocumentPtr comment = DK::XMLUtilities::CreateDomDocument();
   AC::AddChildElement(comment.get(), u"r")->appendChild(comment->createComment(u"a--b"));
