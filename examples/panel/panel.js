@@ -9,6 +9,7 @@ import {
   TICKS_PER_SECOND,
 } from "/panel-kit/ac-panel.js";
 import { connectWebSocket } from "/panel-kit/websocket-transport.js";
+import { EventLog } from "/panel-kit/event-log.js";
 
 const EXTENSION_ID = "com.example.assetpanel";
 const BROWSER_ID = "SamplePanel-1";
@@ -30,37 +31,12 @@ function shortName(name) {
   return name.slice(name.lastIndexOf(".") + 1);
 }
 
-function log(direction, title, detail = "") {
-  const entry = document.createElement("li");
-  entry.className = direction;
-  entry.dataset.direction = direction;
-  entry.dataset.event = title;
-  const summary = document.createElement("span");
-  summary.textContent = `${direction === "in" ? "←" : direction === "out" ? "→" : "•"} ${title}`;
-  entry.append(summary);
-  if (detail) {
-    const body = document.createElement("details");
-    const label = document.createElement("summary");
-    label.textContent = `${detail.length} characters`;
-    const text = document.createElement("pre");
-    text.textContent = detail;
-    body.append(label, text);
-    entry.append(body);
-  }
-  $("log").append(entry);
-  followLog();
-}
+// The log shows payloads as text only, and keeps the newest entries in view.
+const MARKS = { in: "←", out: "→" };
+const events = new EventLog($("log"), { mark: (direction) => MARKS[direction] ?? "•", attribute: "direction" });
 
-// Scrolling lays the page out, so the log scrolls to its newest entry once a frame,
-// however many events arrived in it: a burst of notifications must not stall the page.
-let followPending = false;
-function followLog() {
-  if (followPending) return;
-  followPending = true;
-  requestAnimationFrame(() => {
-    followPending = false;
-    $("log").lastElementChild?.scrollIntoView({ block: "nearest" });
-  });
+function log(direction, title, detail = "") {
+  events.add(direction, title, detail);
 }
 
 // Every event in and out goes through here, so the log shows the wire exactly.

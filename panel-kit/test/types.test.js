@@ -8,12 +8,14 @@ import { test } from "node:test";
 import * as kit from "../ac-panel.js";
 import * as everything from "../index.js";
 import * as bridge from "../websocket-transport.js";
+import * as eventLog from "../event-log.js";
 import { assetItem, emptyRecord, mediaInfo, repositoryRoot } from "./support.js";
 
 const read = (name) => readFileSync(join(repositoryRoot, "panel-kit", name), "utf8");
 const MODULES = [
   ["ac-panel.d.ts", kit],
   ["websocket-transport.d.ts", bridge],
+  ["event-log.d.ts", eventLog],
 ];
 
 // Brackets balance outside strings and comments, and every statement is one a
@@ -66,7 +68,8 @@ function interfaceFields(text, name) {
 }
 
 test("the declaration files hold together", () => {
-  for (const name of ["ac-panel.d.ts", "websocket-transport.d.ts", "index.d.ts"]) checkStructure(name, read(name));
+  for (const name of ["ac-panel.d.ts", "websocket-transport.d.ts", "event-log.d.ts", "index.d.ts"])
+    checkStructure(name, read(name));
 });
 
 test("every export is declared, and every declared value exported", () => {

@@ -1,13 +1,10 @@
 // The host console: fires any notification at the panel by hand, plays the
 // application's part, and shows every frame between the host and the panel.
 // Everything shown comes from the wire and is hostile text: it goes into the page
-// as textContent only, never as markup.
+// as textContent only, never as markup (the log, the kit's EventLog, does the same).
+import { EventLog } from "/panel-kit/event-log.js";
 
 const $ = (id) => document.getElementById(id);
-
-// The log keeps this many entries; older ones go, so that a long session or a
-// burst never weighs the page down.
-const LOG_LIMIT = 2000;
 
 let socket = null;
 let catalogue = null;
@@ -35,40 +32,10 @@ function newGuid() {
 // ---- the log -----------------------------------------------------------------
 
 const ARROWS = { "from-page": "←", "to-page": "→", console: "▷", note: "•" };
+const events = new EventLog($("log"), { mark: (way) => ARROWS[way] ?? "•", attribute: "way" });
 
 function log(way, title, detail = "", event = title) {
-  const entry = document.createElement("li");
-  entry.className = way;
-  entry.dataset.way = way;
-  entry.dataset.event = event;
-  const summary = document.createElement("span");
-  summary.textContent = `${ARROWS[way] ?? "•"} ${title}`;
-  entry.append(summary);
-  if (detail) {
-    const body = document.createElement("details");
-    const label = document.createElement("summary");
-    label.textContent = `${detail.length} characters`;
-    const text = document.createElement("pre");
-    text.textContent = detail;
-    body.append(label, text);
-    entry.append(body);
-  }
-  const list = $("log");
-  list.append(entry);
-  while (list.childElementCount > LOG_LIMIT) list.firstElementChild.remove();
-  followLog();
-}
-
-// Scrolling lays the page out: once a frame, however many entries came in it.
-let followPending = false;
-function followLog() {
-  if (followPending) return;
-  followPending = true;
-  requestAnimationFrame(() => {
-    followPending = false;
-    const list = $("log");
-    list.scrollTop = list.scrollHeight;
-  });
+  events.add(way, title, detail, event);
 }
 
 function parsed(text) {
@@ -272,7 +239,7 @@ $("host-exit").addEventListener(
   ),
 );
 $("reconnect").addEventListener("click", connect);
-$("clear-log").addEventListener("click", () => $("log").replaceChildren());
+$("clear-log").addEventListener("click", () => events.clear());
 $("filter").addEventListener("input", filterKinds);
 
 loadCatalogue().catch((error) => say(String(error.message || error)));
