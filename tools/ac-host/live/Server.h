@@ -33,7 +33,7 @@ using tcp = asio::ip::tcp;
 inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 // Frames are read in pieces of this size, so that one over the limit is skipped
 // without ever being held whole.
-inline constexpr std::size_t kReadPieceBytes = 1 << 20;
+inline constexpr std::size_t kReadPieceBytes = 64 << 10;
 // A socket reads its next frame only while it has less than this unsent: a client
 // that does not read what it is sent stops being read.
 inline constexpr std::size_t kReadWhileUnsentBelow = std::size_t{1} << 20;

@@ -110,21 +110,24 @@ void WebSocketSession::Accept(http::request<http::empty_body> request) {
 void WebSocketSession::Read() {
   if (mReading || mGone) return;
   mReading = true;
-  mWs.async_read_some(mBuffer, kReadPieceBytes, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    self->mReading = false;
-    if (ec) return self->Gone();
-    self->OnPiece();
-  });
+  // Into a buffer of fixed size, not a growing one: Beast's size hint for a growing
+  // buffer asserts on a final frame whose payload is already read, which a page
+  // can make happen; a fixed buffer needs no hint.
+  if (!mPiece) mPiece = std::make_unique<char[]>(kReadPieceBytes);
+  mWs.async_read_some(asio::buffer(mPiece.get(), kReadPieceBytes),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t size) {
+                        self->mReading = false;
+                        if (ec) return self->Gone();
+                        self->OnPiece(size);
+                      });
 }
 
-void WebSocketSession::OnPiece() {
-  const std::size_t size = mBuffer.size();
+void WebSocketSession::OnPiece(std::size_t size) {
   if (!mOversize && mMessage.size() + size > mServer.options.maxFrameBytes) {
     mOversize = true;
     std::string().swap(mMessage);
   }
-  if (!mOversize) mMessage.append(static_cast<const char*>(mBuffer.cdata().data()), size);
-  mBuffer.consume(size);
+  if (!mOversize) mMessage.append(mPiece.get(), size);
   if (!mWs.is_message_done()) return Read();
   const bool binary = !mWs.got_text();
   const bool oversize = mOversize;

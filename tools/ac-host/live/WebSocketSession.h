@@ -67,7 +67,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
   };
 
   void Read();
-  void OnPiece();
+  void OnPiece(std::size_t size);
   void ReadIfDrained();
   void WriteNext();
   void OnWritten(beast::error_code ec);
@@ -80,7 +80,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
   std::uint64_t mId;
   websocket::stream<beast::tcp_stream> mWs;
   std::unique_ptr<FrameHandler> mHandler;
-  beast::flat_buffer mBuffer;
+  std::unique_ptr<char[]> mPiece;  // what one read fills; taken at the first read
   std::string mMessage;
   bool mOversize = false;
   bool mAccepted = false;
