@@ -2,7 +2,8 @@
 # Checks the format of the C++ sources, then builds (warnings as errors) and runs
 # the whole suite twice: a normal build, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer in its own build tree, and
-# plays a few hundred random sessions through its ac-host (tools/soak); then
+# plays a few hundred random sessions through its ac-host and random pages
+# through its ac-host serve (tools/soak); then
 # builds the libFuzzer harnesses of the codec and the browser-panel connector with
 # clang (under the same sanitizers) and runs each for a fixed number of runs over
 # the seed corpus in fuzz/corpus; the same for the frame path of ac-host serve.
@@ -46,6 +47,10 @@ python3 "$root/tools/soak/test_checker.py"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   python3 "$root/tools/soak/soak.py" --host "$root/build/sanitize/tools/ac-host" \
   --sessions "${AC_SOAK_SESSIONS:-300}" --seed 1 --repeat-every 4 --failures "$root/build/soak-failures"
+echo "== soak of random pages (the sanitizer build's ac-host serve)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  node "$root/tools/soak/pages.mjs" --host "$root/build/sanitize/tools/ac-host" \
+  --seconds "${AC_SOAK_PAGE_SECONDS:-30}" --seed 1
 echo "== libFuzzer harnesses (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 fuzz_runs=${AC_FUZZ_RUNS:-20000}
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

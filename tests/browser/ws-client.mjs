@@ -104,6 +104,11 @@ export class WsClient {
     });
   }
 
+  /** Ends the connection without a close frame, as a page that crashes does. */
+  drop() {
+    this.#socket.destroy();
+  }
+
   close() {
     if (!this.#socket.destroyed) {
       this.#socket.end(frame(OP_CLOSE, Buffer.from([0x03, 0xe8])));
