@@ -9,7 +9,16 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
 import { EVENT_PREFIX, RESULT_CODE } from "../ac-panel.js";
-import { actionResult, assetItem, decode, emptyRecord, encode, mediaInfo, play, repositoryRoot } from "./support.js";
+import {
+  actionResult,
+  assetItem,
+  decode,
+  emptyRecord,
+  encode,
+  mediaInfoHolding,
+  play,
+  repositoryRoot,
+} from "./support.js";
 
 const G = (n) => `6F1C0B6E-3E3A-4C2B-9D4E-${n.toString(16).toUpperCase().padStart(12, "0")}`;
 const TICKS = 254016000000;
@@ -85,22 +94,7 @@ export function plainCases(values) {
       browserID: value,
       taskID: G(1),
       msgID: G(2),
-      assetMediaInfoList: [
-        mediaInfo({
-          AssetMediaInfoGUID: G(3),
-          AssetMediaType: 1,
-          MediaPath: value,
-          AliasName: value,
-          XMPString: value,
-          CustomMetadata: value,
-          FileContent: value,
-          RateTimeBase: value,
-          RateNtsc: value,
-          CreateTime: value,
-          LastModifyTime: value,
-          ForceLoadFromLocalDisk: 1,
-        }),
-      ],
+      assetMediaInfoList: [mediaInfoHolding(value, { AssetMediaInfoGUID: G(3), ForceLoadFromLocalDisk: 1 })],
       assetItemList: [
         assetItem({
           AssetGUID: G(4),
@@ -176,18 +170,7 @@ export function unescapedCases(values, markup = []) {
   const session = [...START];
   const sent = [];
   const info = (value, fields = {}) =>
-    mediaInfo({
-      AssetMediaInfoGUID: G(0x30),
-      AssetMediaType: 1,
-      MediaPath: value,
-      AliasName: value,
-      XMPString: value,
-      CustomMetadata: value,
-      FileContent: value,
-      CreateTime: value,
-      LastModifyTime: value,
-      ...fields,
-    });
+    mediaInfoHolding(value, { AssetMediaInfoGUID: G(0x30), RateTimeBase: "", RateNtsc: "", ...fields });
   for (const value of [...carried, ...markup]) {
     const ids = { taskID: G(0x100 + sent.length), msgID: G(0x200 + sent.length) };
     sent.push({ value, event: "SaveAsset", ids, mediaInfos: [info(value)], result: "" });

@@ -13,6 +13,7 @@ import {
   emptyRecord,
   encode,
   mediaInfo,
+  mediaInfoHolding,
   play,
 } from "./support.js";
 
@@ -43,20 +44,7 @@ describe("hostile values arrive whole", () => {
       const fields = {
         ...ids,
         browserID: value,
-        assetMediaInfoList: [
-          mediaInfo({
-            AssetMediaType: 1,
-            MediaPath: value,
-            AliasName: value,
-            XMPString: value,
-            CustomMetadata: value,
-            FileContent: value,
-            RateTimeBase: value,
-            RateNtsc: value,
-            CreateTime: value,
-            LastModifyTime: value,
-          }),
-        ],
+        assetMediaInfoList: [mediaInfoHolding(value)],
         assetItemList: [assetItem({ AssetName: value, MediaPath: value, RelativePath: value, AssetMetadata: value })],
         ingestItemList: [{ path: value, aliasName: value }],
         fileList: [value],

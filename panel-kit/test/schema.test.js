@@ -9,7 +9,7 @@ import { test } from "node:test";
 
 import { EVENT_PREFIX, buildRequest } from "../ac-panel.js";
 import { CASES, ids } from "./request-cases.js";
-import { HOSTILE, assetItem, mediaInfo, repositoryRoot } from "./support.js";
+import { HOSTILE, assetItem, mediaInfoHolding, repositoryRoot } from "./support.js";
 
 const validator = join(repositoryRoot, "tools", "validate-payloads.py");
 
@@ -22,15 +22,7 @@ function documents() {
       buildRequest("SelectAssets", {
         ...ids,
         browserID: value,
-        assetMediaInfoList: [
-          mediaInfo({
-            AssetMediaType: 1,
-            MediaPath: value,
-            XMPString: value,
-            CustomMetadata: value,
-            FileContent: value,
-          }),
-        ],
+        assetMediaInfoList: [mediaInfoHolding(value)],
         assetItemList: [
           assetItem({ AssetName: value, AssetMetadata: value, SubAssetItemList: [assetItem({ AssetName: value })] }),
         ],

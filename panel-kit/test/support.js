@@ -127,6 +127,23 @@ export function mediaInfo(fields = {}) {
   };
 }
 
+/** A media info of type 1 that holds `value` in every text it has; `fields` adds to it or overrides. */
+export function mediaInfoHolding(value, fields = {}) {
+  return mediaInfo({
+    AssetMediaType: 1,
+    MediaPath: value,
+    AliasName: value,
+    XMPString: value,
+    CustomMetadata: value,
+    FileContent: value,
+    RateTimeBase: value,
+    RateNtsc: value,
+    CreateTime: value,
+    LastModifyTime: value,
+    ...fields,
+  });
+}
+
 export function assetItem(fields = {}) {
   return {
     AssetGUID: "",

@@ -3,17 +3,11 @@
 // namespaces: custom metadata property names, and characters XML 1.0 cannot carry.
 // Every notification arrives; what could not be carried is marked.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import { EVENT_PREFIX, parseNotification } from "../ac-panel.js";
-import { DOMParser, mediaInfo, play, repositoryRoot } from "./support.js";
-
-const table = JSON.parse(readFileSync(join(repositoryRoot, "tests", "data", "tricky-values.json"), "utf8"));
-const G = (n) => `6F1C0B6E-3E3A-4C2B-9D4E-${n.toString(16).toUpperCase().padStart(12, "0")}`;
-const PATH = "clips/anchor.mxf";
-const FAILURE = -0x80000000; // the host's failure status, 0x80000000 as a signed 32-bit number
+import { DOMParser, play } from "./support.js";
+import { G, PATH, characterCalls, lostCode, propertyNameCall, table } from "./tricky-cases.js";
 
 function session(notifications) {
   return [
@@ -29,26 +23,7 @@ function panelEntries(actions) {
 
 describe("custom metadata property names", () => {
   const cases = table.propertyNames;
-  const trace = panelEntries(
-    session(
-      cases.map((c, index) => [
-        "NotifyImportItemsReady",
-        {
-          taskID: G(index + 1),
-          taskItemID: G(0x100),
-          ingestItems: [{ path: PATH, aliasName: "anchor" }],
-          customMetadata: {
-            stringSet: [],
-            minimumMetadata: {
-              namespaces: [{ uri: c.uri, prefix: c.prefix, properties: { [c.name]: "value", kept: "other" } }],
-              keywords: ["news"],
-              storeEmptyInfo: false,
-            },
-          },
-        },
-      ]),
-    ),
-  );
+  const trace = panelEntries(session(cases.map(propertyNameCall)));
   test("every notification was sent", () => assert.equal(trace.length, cases.length));
   cases.forEach((c, index) => {
     test(`${c.label}: ${JSON.stringify(c.name)} ${c.carried ? "arrives" : "is left out and named"}`, () => {
@@ -75,34 +50,11 @@ describe("characters XML 1.0 cannot carry", () => {
   // and U+2029 for line ends, as XML 1.1 does; a browser reads XML 1.0, which keeps
   // them, and the browser tests read those cases.
   const cases = table.characters.filter((c) => c.text !== undefined && !/[\u0085\u2028\u2029]/.test(c.text));
-  const calls = [];
-  cases.forEach((c, index) => {
-    const ids = (n) => ({ taskID: G(0x1000 + index), msgID: G(0x2000 + 4 * index + n) });
-    calls.push(["NotifyCloseAssetsFinished", { ...ids(0), result: FAILURE, errorText: c.text }]);
-    calls.push([
-      "NotifyCreateRoughCutFinished",
-      { ...ids(1), result: -1, errorText: c.text, fileContent: "", mediaInfos: [] },
-    ]);
-    const info = mediaInfo({
-      AssetMediaInfoGUID: G(0x30),
-      AssetMediaType: 1,
-      MediaPath: PATH,
-      AliasName: c.text,
-      XMPString: c.text,
-      CustomMetadata: c.text,
-      FileContent: c.text,
-    });
-    calls.push(["NotifyXMPChanged", { ...ids(2), mediaInfos: [info] }]);
-    calls.push(["NotifySaveAssets", { ...ids(3), mediaInfos: [info] }]);
-  });
+  const calls = cases.flatMap((c, index) =>
+    characterCalls(c, (n) => ({ taskID: G(0x1000 + index), msgID: G(0x2000 + 4 * index + n) })),
+  );
   const trace = panelEntries(session(calls));
   test("every notification was sent", () => assert.equal(trace.length, calls.length));
-  const code = (c) => {
-    for (let i = 0; i < c.text.length; i += 1) {
-      if (c.text[i] !== c.reads[i]) return `U+${c.text.charCodeAt(i).toString(16).toUpperCase().padStart(4, "0")}`;
-    }
-    return "";
-  };
   cases.forEach((c, index) => {
     test(`${c.label}: texts read ${JSON.stringify(c.reads)}`, () => {
       const [closed, created] = trace
@@ -125,7 +77,7 @@ describe("characters XML 1.0 cannot carry", () => {
         } else {
           assert.equal(info.XMPString, "", event);
           assert.equal(parsed.result, "ERROR", event);
-          assert.ok(parsed.errorInfo.includes(code(c)) && parsed.errorInfo.includes(`"${PATH}"`), parsed.errorInfo);
+          assert.ok(parsed.errorInfo.includes(lostCode(c)) && parsed.errorInfo.includes(`"${PATH}"`), parsed.errorInfo);
         }
       }
     });

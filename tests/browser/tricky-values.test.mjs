@@ -9,103 +9,49 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
 import { EVENT_PREFIX } from "../../panel-kit/ac-panel.js";
+import {
+  FAILURE,
+  G,
+  PATH,
+  characterCalls,
+  lostCode,
+  propertyNameCall,
+  table,
+} from "../../panel-kit/test/tricky-cases.js";
 import { prerequisites, startServer, startBrowser, workdir, Session, step } from "./harness.mjs";
-
-const table = JSON.parse(fs.readFileSync(path.join(import.meta.dirname, "../data/tricky-values.json"), "utf8"));
-
-const G = (n) => `6F1C0B6E-3E3A-4C2B-9D4E-${n.toString(16).toUpperCase().padStart(12, "0")}`;
-const FAILURE = 2147483648; // the host's failure status, 0x80000000
-const PATH = "clips/anchor.mxf";
 
 // A value travels to the host as JSON text: a case given as UTF-16 code units (an
 // unpaired surrogate) cannot, and stays with the C++ tests.
 const characters = table.characters.filter((c) => typeof c.text === "string");
 
-// The code point of the first code unit of the text that its reading replaced.
-function lostCode(c) {
-  for (let i = 0; i < c.text.length; i += 1) {
-    if (c.text[i] !== c.reads[i]) return `U+${c.text.charCodeAt(i).toString(16).toUpperCase().padStart(4, "0")}`;
-  }
-  return "";
-}
-
-const notify = (operation, args) => ({ host: { action: "notify", operation, arguments: args } });
-
-function mediaInfo(text, mediaPath) {
-  return {
-    AssetMediaInfoGUID: G(0x30),
-    AssetMediaType: 1,
-    MediaPath: mediaPath,
-    AliasName: text,
-    XMPString: text,
-    CustomMetadata: text,
-    FileContent: text,
-  };
-}
+const notify = ([operation, args]) => ({ host: { action: "notify", operation, arguments: args } });
 
 // Each step is one frame of the page and what it should bring back: `exchange` in
 // the page sends it, then a comment host action, and collects every event up to
 // that action's `done`, so a step that brings nothing shows as an empty list.
 const STEPS = [
-  ...table.propertyNames.map((c, index) => ({
-    kind: "name",
-    c,
-    frame: notify("NotifyImportItemsReady", {
-      taskID: G(index + 1),
-      taskItemID: G(0x100),
-      ingestItems: [{ path: PATH, aliasName: "anchor" }],
-      customMetadata: {
-        stringSet: [],
-        minimumMetadata: {
-          namespaces: [{ uri: c.uri, prefix: c.prefix, properties: { [c.name]: "value", kept: "other" } }],
-          keywords: ["news"],
-          storeEmptyInfo: false,
-        },
-      },
-    }),
-  })),
+  ...table.propertyNames.map((c, index) => ({ kind: "name", c, frame: notify(propertyNameCall(c, index)) })),
   ...characters.flatMap((c, index) => {
     const ids = (n) => ({ taskID: G(0x1000 + index), msgID: G(0x2000 + 8 * index + n) });
     const media = `clips/case-${index}.mxf`;
+    const [closed, roughCut, changed, saved] = characterCalls(c, ids).map(notify);
     return [
-      {
-        kind: "closed",
-        c,
-        frame: notify("NotifyCloseAssetsFinished", { ...ids(0), result: FAILURE, errorText: c.text }),
-      },
-      {
-        kind: "rough cut failed",
-        c,
-        frame: notify("NotifyCreateRoughCutFinished", {
-          ...ids(1),
-          result: -1,
-          errorText: c.text,
-          fileContent: "",
-          mediaInfos: [],
-        }),
-      },
-      {
-        kind: "media info",
-        c,
-        media: PATH,
-        frame: notify("NotifyXMPChanged", { ...ids(2), mediaInfos: [mediaInfo(c.text, PATH)] }),
-      },
-      {
-        kind: "media info",
-        c,
-        media: PATH,
-        frame: notify("NotifySaveAssets", { ...ids(3), mediaInfos: [mediaInfo(c.text, PATH)] }),
-      },
+      { kind: "closed", c, frame: closed },
+      { kind: "rough cut failed", c, frame: roughCut },
+      { kind: "media info", c, media: PATH, frame: changed },
+      { kind: "media info", c, media: PATH, frame: saved },
       {
         kind: "action result",
         c,
-        frame: notify("NotifyReSyncAssetFinished", {
-          ...ids(4),
-          result: FAILURE,
-          actionResults: [{ assetID: G(0x40), path: c.text, resultCode: FAILURE, errorMessage: c.text }],
-        }),
+        frame: notify([
+          "NotifyReSyncAssetFinished",
+          {
+            ...ids(4),
+            result: FAILURE,
+            actionResults: [{ assetID: G(0x40), path: c.text, resultCode: FAILURE, errorMessage: c.text }],
+          },
+        ]),
       },
       { kind: "setup", c, frame: { host: { action: "write-file", path: media, text: "(media essence)" } } },
       {
