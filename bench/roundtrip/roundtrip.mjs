@@ -118,19 +118,39 @@ function msgIds(count) {
   );
 }
 
-// Each iteration runs one trip of every figure in turn, so that the load of a
-// shared machine falls on all of them alike.
-async function nodeFigures(server, requestText) {
-  const echoText = JSON.stringify({ echo: "x".repeat(requestText.length) });
-  const echo = await connect(server.url.replace(/^http:/, "ws:") + "echo");
+// The echo frame of the request's size, the request frame of each round trip, and
+// what marks its answer: every figure, in Node and in the page, sends and finds these.
+function echoFrame(requestText) {
+  return JSON.stringify({ echo: "x".repeat(requestText.length) });
+}
+function requestFrames(requestText, ids) {
+  return ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
+}
+function answerMarks(ids) {
+  return ids.map((id) => `<msgID ID="${id}"/>`);
+}
+const isAnswer = (m, mark) => m.event === ANSWER_EVENT && m.payload.includes(mark);
+
+// A socket of a page registered with the server's plug-in.
+async function registeredPage(server) {
   const page = await connect(server.wsUrl);
   page.sendJson({
     event: "com.norvik.browser.event.RegisterBrowser",
     payload: `<browserMessage><browserID ID="${BROWSER_ID}"/><taskID ID="${TASK}"/><msgID ID="${TASK}"/></browserMessage>`,
   });
   await page.until((m) => m.event === "com.norvik.host.notification.RegisterBrowserStatus");
+  return page;
+}
+
+// Each iteration runs one trip of every figure in turn, so that the load of a
+// shared machine falls on all of them alike.
+async function nodeFigures(server, requestText) {
+  const echoText = echoFrame(requestText);
+  const echo = await connect(server.url.replace(/^http:/, "ws:") + "echo");
+  const page = await registeredPage(server);
   const ids = msgIds(options.warmup + options.count);
-  const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
+  const frames = requestFrames(requestText, ids);
+  const marks = answerMarks(ids);
   const trips = {
     echo: { socket: echo, frame: () => echoText, match: () => true },
     // The bridge alone: requestInitInfo is answered at once, with no decoding, no
@@ -140,7 +160,7 @@ async function nodeFigures(server, requestText) {
     raw: {
       socket: page,
       frame: (i) => frames[i],
-      match: (m, i) => m.event === ANSWER_EVENT && m.payload.includes(`<msgID ID="${ids[i]}"/>`),
+      match: (m, i) => isAnswer(m, marks[i]),
     },
   };
   const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
@@ -159,30 +179,22 @@ async function nodeFigures(server, requestText) {
 
 // Raw round trips to the plain server and to one that validates, one of each in turn.
 async function validateFigures(plain, validating, requestText) {
-  const pages = [];
-  for (const server of [plain, validating]) {
-    const page = await connect(server.wsUrl);
-    page.sendJson({
-      event: "com.norvik.browser.event.RegisterBrowser",
-      payload: `<browserMessage><browserID ID="${BROWSER_ID}"/><taskID ID="${TASK}"/><msgID ID="${TASK}"/></browserMessage>`,
-    });
-    await page.until((m) => m.event === "com.norvik.host.notification.RegisterBrowserStatus");
-    pages.push(page);
-  }
+  const pages = [await registeredPage(plain), await registeredPage(validating)];
   const ids = msgIds(options.warmup + options.count);
+  const frames = requestFrames(requestText, ids);
+  const marks = answerMarks(ids);
   const samples = { plain: [], validated: [] };
   let reports = 0;
   for (let i = 0; i < ids.length; ++i) {
-    const frame = JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, ids[i]) });
     for (const [name, page] of [
       ["plain", pages[0]],
       ["validated", pages[1]],
     ]) {
       const t0 = performance.now();
-      page.send(frame);
+      page.send(frames[i]);
       await page.until((m) => {
         if (typeof m.error === "string") ++reports;
-        return m.event === ANSWER_EVENT && m.payload.includes(`<msgID ID="${ids[i]}"/>`);
+        return isAnswer(m, marks[i]);
       }, 10000);
       if (i >= options.warmup) samples[name].push(performance.now() - t0);
     }
@@ -194,6 +206,7 @@ async function validateFigures(plain, validating, requestText) {
 }
 
 async function browserFigures(server, requestText) {
+  const ids = msgIds(options.warmup + options.count);
   const { default: puppeteer } = await import("puppeteer-core");
   const chromium = await startBrowser(puppeteer);
   try {
@@ -205,13 +218,13 @@ async function browserFigures(server, requestText) {
       async ({
         wsUrl,
         echoUrl,
-        requestText,
+        echoText,
+        frames,
+        marks,
         warmup,
         count,
-        MSG,
         TASK,
         BROWSER_ID,
-        REQUEST_EVENT,
         ANSWER_EVENT,
         INIT_FRAME,
         INIT_ANSWER,
@@ -240,17 +253,15 @@ async function browserFigures(server, requestText) {
             waiting.set(socket, { match, resolve });
             socket.send(text);
           });
-        const echoText = JSON.stringify({ echo: "x".repeat(requestText.length) });
         const echo = watch(await open(echoUrl));
         const raw = watch(await open(wsUrl));
-        const frames = ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
         const trips = {
           echo: (i) => trip(echo, echoText, () => true),
           bridge: (i) => trip(raw, INIT_FRAME, (data) => JSON.parse(data).event === INIT_ANSWER),
           raw: (i) =>
             trip(raw, frames[i], (data) => {
               const frame = JSON.parse(data);
-              return frame.event === ANSWER_EVENT && frame.payload.includes(`<msgID ID="${ids[i]}"/>`);
+              return frame.event === ANSWER_EVENT && frame.payload.includes(marks[i]);
             }),
         };
         const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
@@ -288,17 +299,17 @@ async function browserFigures(server, requestText) {
       {
         wsUrl: server.wsUrl,
         echoUrl: server.url.replace(/^http:/, "ws:") + "echo",
-        requestText,
+        echoText: echoFrame(requestText),
+        frames: requestFrames(requestText, ids),
+        marks: answerMarks(ids),
         warmup: options.warmup,
         count: options.count,
-        MSG,
         TASK,
         BROWSER_ID,
-        REQUEST_EVENT,
         ANSWER_EVENT,
         INIT_FRAME,
         INIT_ANSWER,
-        ids: msgIds(options.warmup + options.count),
+        ids,
         record,
       },
     );
