@@ -38,6 +38,9 @@ export function frame(opcode, payload, { fin = true, declaredLength, mask: given
 export class WsClient {
   #socket;
   #buffer = Buffer.alloc(0);
+  #chunks = []; // received after #buffer, not yet joined to it
+  #received = 0; // bytes in #buffer and #chunks
+  #needed = 2; // bytes that #buffer must hold before the next frame can be read
   #fragments = [];
   #fragmentOpcode = 0;
   #messages = [];
@@ -141,25 +144,36 @@ export class WsClient {
   }
 
   #receive(chunk) {
-    this.#buffer = this.#buffer.length ? Buffer.concat([this.#buffer, chunk]) : chunk;
+    // A large frame arrives in many chunks: they are joined once it is whole, not
+    // chunk by chunk, which would copy it over and over.
+    this.#chunks.push(chunk);
+    this.#received += chunk.length;
+    if (this.#received < this.#needed) return;
+    this.#buffer = Buffer.concat([this.#buffer, ...this.#chunks]);
+    this.#chunks = [];
     for (;;) {
       const buffer = this.#buffer;
+      this.#received = buffer.length;
+      this.#needed = 2;
       if (buffer.length < 2) return;
       const fin = (buffer[0] & 0x80) !== 0;
       const opcode = buffer[0] & 0x0f;
       let length = buffer[1] & 0x7f;
       let offset = 2;
       if (length === 126) {
+        this.#needed = 4;
         if (buffer.length < 4) return;
         length = buffer.readUInt16BE(2);
         offset = 4;
       } else if (length === 127) {
+        this.#needed = 10;
         if (buffer.length < 10) return;
         length = Number(buffer.readBigUInt64BE(2));
         offset = 10;
       }
       // Servers do not mask; a masked frame here is skipped over all the same.
       if (buffer[1] & 0x80) offset += 4;
+      this.#needed = offset + length;
       if (buffer.length < offset + length) return;
       const payload = buffer.subarray(offset, offset + length);
       this.#buffer = buffer.subarray(offset + length);
