@@ -16,7 +16,8 @@ const checker = path.join(root, "tools/check-panel.mjs");
 // The small panels, written for the run from one page: a minimal panel that starts,
 // registers, listens and answers the exit, and variants that each break one rule.
 // `exit` is the body of the panel's AppExit decision (none: it never answers),
-// `each` the body of its handler of every notification, `more` lines of its own,
+// `each` the body of its handler of every notification (which has it as
+// `notification`), `more` lines of its own,
 // `registered` lines once it has registered. None names an icon: the browser asks the
 // server for /favicon.ico, which must not show as a failed load.
 const MINIMAL_EXIT = "return true;";
@@ -40,6 +41,14 @@ const PANELS = {
     about: "Cannot take SaveAsset.",
     exit: MINIMAL_EXIT,
     more: "client.on('SaveAsset', () => { throw new Error('this panel saves nothing'); });",
+  },
+  "short-lists-only": {
+    about: "Assumes that no list holds more than 100 entries.",
+    exit: MINIMAL_EXIT,
+    each:
+      "const walk = (value) => { if (Array.isArray(value) && value.length > 100) " +
+      "throw new Error(`a list of ${value.length} entries`); " +
+      "if (value && typeof value === 'object') Object.values(value).forEach(walk); }; walk(notification);",
   },
   "exit-ignores-choice": {
     about: "Asks the person before the application exits, and lets it exit whatever they press.",
@@ -70,7 +79,7 @@ function writePanel(folder, { about, exit, each = "", more = "", registered = ""
   import { PanelClient, connectWebSocket } from '/panel-kit/index.js';
   const transport = await connectWebSocket(new URL('/ws', location.href).href.replace(/^http/, 'ws'));
   const client = new PanelClient({ transport, browserID: 'TestPanel-1' });
-  client.on('*', () => { ${each} });
+  client.on('*', (notification) => { ${each} });
   ${more}
   ${exit === null ? "" : `client.onAppExit(() => { ${exit} });`}
   await client.start('com.example.testpanel');
@@ -135,6 +144,7 @@ const FIXTURES = [
   { panel: "blocked-loop", strictness: 2, fails: ["answers-exit"] },
   { panel: "slow-handler", strictness: 5, fails: ["burst"] },
   { panel: "throws-on-kind", strictness: 3, fails: ["every-kind"] },
+  { panel: "short-lists-only", strictness: 4, fails: ["hostile-values"] },
   { panel: "invalid-request", strictness: 1, fails: ["requests-validate"] },
   { panel: "exit-ignores-choice", strictness: 2, fails: ["answers-exit"] },
 ];
@@ -173,6 +183,7 @@ test("the sample panel passes at the highest strictness", async () => {
       "starts-and-registers",
       "answers-exit",
       "every-kind",
+      "hostile-values",
       "burst",
       "bridge-dropped",
       "requests-validate",

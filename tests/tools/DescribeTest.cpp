@@ -133,4 +133,78 @@ TEST(Describe, EachNotificationsExampleIsARecordWithItsFieldsSet) {
   }
 }
 
+// The hostile examples: each reads back as a record, puts the same hostile text in
+// every text and attribute, and keeps the typical header that answers are matched by.
+TEST(Describe, EachNotificationsHostileExampleIsARecordWithHostileTextAndATypicalHeader) {
+  const Json described = AC::tools::Describe();
+  for (const Json& notification : described["notifications"]) {
+    const std::string name = notification["name"];
+    const Json& hostile = notification["hostileExample"];
+    AC::ACMessage read;
+    AC::tools::FromJson(hostile, name, read);
+    EXPECT_EQ(AC::tools::ToJson(read), hostile) << name;
+    for (const char* header : {"browserID", "taskID", "msgID"}) {
+      EXPECT_EQ(hostile[header], notification["example"][header]) << name << "." << header;
+    }
+  }
+}
+
+// Runs every operation that sends to the panel with its hostile arguments through the
+// plug-in: each notification arrives, none says ERROR, and together they carry the
+// table's character classes and markup, a prefixed property name and long lists.
+TEST(Describe, HostileArgumentsReachThePanelWhole) {
+  const Json described = AC::tools::Describe();
+  std::string scenario = R"({"action": "setting", "mediaCollection": false, "browser": true})"
+                         "\n"
+                         R"({"action": "initialize"})"
+                         "\n"
+                         R"({"action": "extension-manager", "message": "AddConduitListenerEvent"})"
+                         "\n"
+                         R"({"action": "deliver"})"
+                         "\n"
+                         R"({"action": "panel-event", "name": "com.norvik.browser.event.RegisterBrowser", "payload": )"
+                         R"("<browserMessage><browserID ID=\"AssetPanel-1\"/></browserMessage>"})"
+                         "\n"
+                         R"({"action": "deliver"})"
+                         "\n";
+  std::size_t sent = 0;
+  for (const Json& operation : described["operations"]) {
+    if (operation["panelEvents"].empty() || operation["name"] == "NotifyAppExit") continue;
+    scenario +=
+        Json{{"action", "notify"}, {"operation", operation["name"]}, {"arguments", operation["hostileArguments"]}}
+            .dump() +
+        "\n" + R"({"action": "deliver"})" + "\n";
+    ++sent;
+  }
+  Scratch scratch;
+  const HostRun run = RunHost(
+      {"run", "--workdir", (scratch.Path() / "work").string(), scratch.Write("hostile.jsonl", scenario).string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::size_t arrived = 0;
+  std::string all;
+  std::size_t longest = 0;
+  for (std::size_t start = 0, end; start < run.out.size(); start = end + 1) {
+    end = run.out.find('\n', start);
+    if (end == std::string::npos) end = run.out.size();
+    const Json trace = Json::parse(run.out.substr(start, end - start));
+    if (trace["trace"] != "panel" || trace["event"].get<std::string>().ends_with("RegisterBrowserStatus")) continue;
+    const std::string payload = trace["payload"];
+    ++arrived;
+    EXPECT_EQ(payload.find("<result>ERROR</result>"), std::string::npos)
+        << trace["event"] << ": " << payload.substr(0, 400);
+    std::size_t entries = 0;
+    for (std::size_t at = payload.find("<actionResult>"); at != std::string::npos;
+         at = payload.find("<actionResult>", at + 1)) {
+      ++entries;
+    }
+    longest = std::max(longest, entries);
+    all += payload;
+  }
+  EXPECT_EQ(arrived, sent);
+  EXPECT_EQ(longest, AC::tools::kHostileListLength);
+  EXPECT_NE(all.find("<dc:title"), std::string::npos) << "a prefixed property name";
+  EXPECT_NE(all.find("&lt;script&gt;"), std::string::npos) << "markup, written as text";
+  EXPECT_NE(all.find("smile \xF0\x9F\x98\x80"), std::string::npos) << "a character beyond the basic plane";
+}
+
 }  // namespace

@@ -194,20 +194,19 @@ async function survivesDrop(panel) {
   };
 }
 
-// Every notifier operation of the protocol's description (`ac-host describe`) that
-// sends to the panel, once each, with the host's default values besides fresh IDs;
-// the kinds that reach the page are reported. NotifyAppExit has its own check: it
-// asks the panel for an answer.
-async function takesEveryKind(panel) {
+// Has the host call every notifier operation of the protocol's description (`ac-host
+// describe`) that sends to the panel, once each, with `argumentsOf(operation)` and
+// fresh IDs, and reports the kinds that reached the page and the operations after
+// which the page reported errors. NotifyAppExit has its own check: it asks the panel
+// for an answer.
+async function sendEveryKind(panel, argumentsOf, arrivalMs) {
   const operations = panel.protocol.operations.filter(
     (o) => o.panelEvents.length > 0 && !o.panelEvents.includes("AppExit"),
   );
-  const did =
-    `had the host call each of ${operations.length} notifier operations that send to the panel, once, and ` +
-    "waited for the page to take what they sent";
   const reached = new Set();
   const silent = [];
   const troubled = [];
+  let largest = 0;
   for (const operation of operations) {
     const ids = Object.fromEntries(
       ["taskID", "msgID"].filter((name) => operation.arguments.includes(name)).map((name) => [name, guid()]),
@@ -215,21 +214,35 @@ async function takesEveryKind(panel) {
     const events = new Set(operation.panelEvents.map(ANSWER));
     const mark = panel.problemCount();
     const before = panel.frames().length;
-    const done = await panel.host({ action: "notify", operation: operation.name, arguments: ids });
+    const done = await panel.host({
+      action: "notify",
+      operation: operation.name,
+      arguments: { ...argumentsOf(operation), ...ids },
+    });
     const arrived = done.error
       ? null
       : await panel.waitFrame(
           (f, index) => index >= before && f.direction === "in" && events.has(f.event),
-          Date.now() + 2000,
+          Date.now() + arrivalMs,
         );
     if (arrived) reached.add(arrived.event.slice(EVENT_PREFIX.notification.length));
     else silent.push(`${operation.name}${done.error ? ` (${done.error})` : ""}`);
+    largest = Math.max(largest, arrived?.payload.length ?? 0);
     // What the notification sets off in the page is given a moment before the next one.
     await panel.settleBriefly();
     const problems = panel.problemsSince(mark);
     if (problems.length)
       troubled.push(`${operation.name}: ${problems.map((problem) => `${problem.kind}: ${problem.text}`).join("; ")}`);
   }
+  return { count: operations.length, reached, silent, troubled, largest };
+}
+
+// Every kind with the host's default values besides fresh IDs.
+async function takesEveryKind(panel) {
+  const { count, reached, silent, troubled } = await sendEveryKind(panel, () => ({}), 2000);
+  const did =
+    `had the host call each of ${count} notifier operations that send to the panel, once, and ` +
+    "waited for the page to take what they sent";
   const saw = [
     `${reached.size} kinds reached the page (${[...reached].join(", ")})`,
     silent.length && `with default values nothing went out for ${silent.join(", ")}`,
@@ -244,6 +257,42 @@ async function takesEveryKind(panel) {
     saw,
     why: "the page failed on a notification kind",
     fix: "handle every notification kind, or ignore the ones the panel does not use, without throwing (PanelClient.on)",
+  };
+}
+
+// Every kind again with the description's hostile arguments (`hostileArguments`):
+// every character class that XML carries and markup in every text, long lists and
+// empty ones, large packets, prefixed property names. The page must take each
+// without an error and still answer (run.mjs probes its event loop).
+async function takesHostileValues(panel) {
+  // Large payloads: more time to arrive than the typical ones get.
+  const { count, reached, silent, troubled, largest } = await sendEveryKind(
+    panel,
+    (o) => o.hostileArguments ?? {},
+    5000,
+  );
+  const did =
+    `had the host call each of ${count} notifier operations that send to the panel, once, with the hostile ` +
+    "arguments of ac-host describe (every character class and markup in every text, long and empty lists, " +
+    "large packets, prefixed property names), and waited for the page to take what they sent";
+  const saw = [
+    `${reached.size} kinds reached the page, the largest payload ${Math.round(largest / 1024)} KiB of text`,
+    silent.length && `nothing reached the page for ${silent.join(", ")}`,
+    ...troubled,
+  ]
+    .filter(Boolean)
+    .join("; ");
+  if (troubled.length === 0 && silent.length === 0) return { status: "pass", did, saw };
+  return {
+    status: "fail",
+    did,
+    saw,
+    why: troubled.length
+      ? "the page failed on a hostile but legal value"
+      : "a notification did not reach the page: the panel's connection dropped or stalled",
+    fix:
+      "read every value as data: put text into the page with textContent (never innerHTML), look properties up by their " +
+      "whole name, prefix included, and render long lists without assuming a size (PanelClient.on)",
   };
 }
 
@@ -323,6 +372,12 @@ export const CHECKS = [
     run: answersExit,
   },
   { id: "every-kind", title: "every notification kind taken without an error", level: 3, run: takesEveryKind },
+  {
+    id: "hostile-values",
+    title: "every notification kind taken with hostile values",
+    level: 4,
+    run: takesHostileValues,
+  },
   {
     id: "burst",
     title: `a burst of ${LIMITS.burst} notifications`,

@@ -71,7 +71,8 @@ Json Notifications() {
                                  {"fields", Names(fields)},
                                  {"sentBy", std::move(sentBy)},
                                  {"answers", std::move(answers)},
-                                 {"example", ExampleMessage(fields)}});
+                                 {"example", ExampleMessage(fields)},
+                                 {"hostileExample", ExampleMessage(fields, Values::kHostile)}});
   }
   return notifications;
 }
@@ -83,6 +84,7 @@ Json Operations() {
     operations.push_back(Json{{"name", Text(operation.name)},
                               {"slot", slot++},
                               {"arguments", Names(protocol::Set(operation.arguments))},
+                              {"hostileArguments", HostileArguments(operation.name)},
                               {"answers", Names(protocol::Set(operation.answers))},
                               {"thread", Text(protocol::Name(operation.thread))},
                               {"panelEvents", Names(protocol::Set(operation.panelEvents))},

@@ -1,14 +1,17 @@
 #include "RecordJson.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Protocol/Operations.h"
 #include "Protocol/Records.h"
 #include "Relay/StringUtils.h"
+#include "TrickyValues.inc"
 #include "kiln/UTFConversion.h"
 
 namespace AC::tools {
@@ -445,11 +448,85 @@ struct EntryRecord<DK::AssetItem> {
   using type = protocol::AssetItemValues;
 };
 
+// The hostile values: every character class that XML carries exactly and the markup
+// values of the tests' table of tricky values in one text, a packet of that text, and
+// namespaces whose properties carry the table's prefixed names.
+struct HostileValues {
+  std::string text;
+  std::string packet;
+  Json namespaces = Json::array();
+};
+
+const HostileValues& Hostile() {
+  static const HostileValues sValues = [] {
+    const Json table = ParseJson(kTrickyValuesJson, 8);
+    HostileValues values;
+    for (const Json& item : table["characters"]) {
+      // Only what arrives as it was sent: the rest is lost visibly, which is no legal value.
+      if (item["packet"] == true && item.contains("text") && item["text"] == item["reads"]) {
+        values.text += item["text"].get<std::string>() + " | ";
+      }
+    }
+    for (const Json& markup : table["markup"]) values.text += markup.get<std::string>() + " | ";
+    // A large packet, as a clip with a long description and a long edit history carries.
+    values.packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+    while (values.packet.size() < kHostilePacketBytes) values.packet += values.text;
+    values.packet += "</x:xmpmeta>";
+    for (const Json& name : table["propertyNames"]) {
+      if (name["carried"] != true) continue;
+      values.namespaces.push_back(Json{{"uri", name["uri"]},
+                                       {"prefix", name["prefix"]},
+                                       {"properties", Json{{name["name"].get<std::string>(), values.text}}}});
+    }
+    return values;
+  }();
+  return sValues;
+}
+
+// A distinct GUID for the n-th entry of a hostile list.
+std::string NthGuid(std::size_t n) {
+  char text[37];
+  std::snprintf(text, sizeof text, "%08zx-0000-4000-8000-000000000000", n);
+  return text;
+}
+
+template <class Record>
+Json ExampleObject(std::span<const std::string_view> only, bool limited, Values values, bool inEntry);
+
+// A hostile list of Value: long where it stands in a record or as an argument, empty
+// within a list's entry (a tree of long lists is no realistic payload); namespaces are
+// the ones of the table's prefixed names. Of a list of records the first entry is
+// hostile and the others typical: a long list of ordinary entries with one strange
+// one, which keeps the examples to some hundred kilobytes.
+template <class Value>
+Json HostileList(bool inEntry) {
+  using Entry = typename EntryRecord<Value>::type;
+  Json list = Json::array();
+  if constexpr (std::is_same_v<Entry, DK::NamespaceMetadata>) {
+    return Hostile().namespaces;
+  } else {
+    if (inEntry) return list;
+    for (std::size_t n = 0; n < kHostileListLength; ++n) {
+      if constexpr (protocol::kIsDescribed<Entry>) {
+        list.push_back(ExampleObject<Entry>({}, false, n == 0 ? Values::kHostile : Values::kTypical, true));
+      } else if constexpr (std::is_same_v<typename Value::value_type, Guid>) {
+        list.push_back(NthGuid(n));
+      } else {
+        // Distinct: some of these lists are sets.
+        list.push_back(Hostile().text + std::to_string(n));
+      }
+    }
+  }
+  return list;
+}
+
 // The record's fields at their example values, those that hold records filled the
 // same way ("{}" a record, "[{}]" a list of one). When limited, only the fields of
-// those JSON names; otherwise every field that message XML writes.
+// those JSON names; otherwise every field that message XML writes. Hostile values
+// take the place of the typical ones in every text, attribute and packet, and in
+// every list (HostileList).
 template <class Record>
-Json ExampleObject(std::span<const std::string_view> only, bool limited) {
+Json ExampleObject(std::span<const std::string_view> only, bool limited, Values values, bool inEntry) {
   Json object = Json::object();
   protocol::ForEachField<Record>([&](const protocol::FieldInfo& info, auto member) {
     if (limited && std::find(only.begin(), only.end(), info.json) == only.end()) return;
@@ -460,12 +537,20 @@ Json ExampleObject(std::span<const std::string_view> only, bool limited) {
     }
     using Value = std::decay_t<decltype(std::declval<Record&>().*member)>;
     using Entry = typename EntryRecord<Value>::type;
+    using F = protocol::XmlForm;
     Json value;
-    if constexpr (protocol::kIsDescribed<Entry>) {
+    if (values == Values::kHostile &&
+        (info.form == F::kText || info.form == F::kAttribute || info.form == F::kEscapedText)) {
+      value = Hostile().text;
+    } else if (values == Values::kHostile && info.form == F::kXmpPacket) {
+      value = Hostile().packet;
+    } else if (values == Values::kHostile && info.form == F::kList) {
+      if constexpr (requires { typename Value::value_type; }) value = HostileList<Value>(inEntry);
+    } else if constexpr (protocol::kIsDescribed<Entry>) {
       if (info.example == "{}") {
-        value = ExampleObject<Entry>({}, false);
+        value = ExampleObject<Entry>({}, false, values, inEntry);
       } else if (info.example == "[{}]") {
-        value = Json::array({ExampleObject<Entry>({}, false)});
+        value = Json::array({ExampleObject<Entry>({}, false, values, true)});
       } else {
         value = ParseJson(info.example, kMaxRecordJsonNesting);
       }
@@ -477,17 +562,72 @@ Json ExampleObject(std::span<const std::string_view> only, bool limited) {
   return object;
 }
 
+// A hostile argument of a notifier operation, by its type; null for a type that
+// carries no text (a timing), which keeps its default.
+template <class T>
+Json HostileArgument() {
+  using Entry = typename EntryRecord<T>::type;
+  if constexpr (std::is_same_v<T, String>) {
+    return Hostile().text;
+  } else if constexpr (std::is_same_v<T, Guid>) {
+    return NthGuid(1);
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return 0;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return true;
+  } else if constexpr (std::is_same_v<T, kilnmedia::TickTime>) {
+    return std::int64_t{254016000000};
+  } else if constexpr (std::is_same_v<T, DK::XMPPacket>) {
+    return Hostile().packet;
+  } else if constexpr (requires { typename T::value_type; }) {
+    return HostileList<T>(false);
+  } else if constexpr (protocol::kIsDescribed<Entry>) {
+    // A single item stands as a list's entry does.
+    return ExampleObject<Entry>({}, false, Values::kHostile, !std::is_same_v<T, Entry>);
+  } else {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
-Json ExampleMessage(std::span<const std::string_view> fields) {
+Json ExampleMessage(std::span<const std::string_view> fields, Values values) {
   std::vector<std::string_view> named = {"browserID", "taskID", "msgID"};
   named.insert(named.end(), fields.begin(), fields.end());
-  const Json partial = ExampleObject<ACMessage>(named, true);
+  // The header stays typical: the panel matches answers by it.
+  Json partial = ExampleObject<ACMessage>(named, true, values, false);
+  if (values == Values::kHostile) {
+    const Json header = ExampleObject<ACMessage>(std::vector<std::string_view>{"browserID", "taskID", "msgID"}, true,
+                                                 Values::kTypical, false);
+    for (const auto& [name, value] : header.items()) partial[name] = value;
+  }
   ACMessage message;
   // What FromJson and ToJson do, called by name: clang before 16 takes the
   // using-declarations above for other functions and finds those calls ambiguous.
   ReadObject(partial, "example", message, kDescribed<ACMessage>);
   return WriteObject(message, kDescribed<ACMessage>);
+}
+
+}  // namespace AC::tools
+
+namespace AC::tools {
+
+Json HostileArguments(std::string_view operation) {
+  Json arguments = Json::object();
+  protocol::ForEachOperation(
+      [&]<class... P>(const protocol::Operation& row, void (DK::IAssetLibraryNotifier::*)(P...)) {
+        if (row.name != operation) return;
+        const auto names = protocol::Set(row.arguments);
+        std::size_t i = 0;
+        (
+            (void)[&] {
+              Json value = HostileArgument<std::decay_t<P>>();
+              if (!value.is_null()) arguments[std::string(names[i])] = std::move(value);
+              ++i;
+            }(),
+            ...);
+      });
+  return arguments;
 }
 
 }  // namespace AC::tools

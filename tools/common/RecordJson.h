@@ -123,11 +123,26 @@ void FromJson(const Json& json, const std::string& field, DK::RoughCutClipRecord
 void FromJson(const Json& json, const std::string& field, DK::RoughCutClipList& out);
 void FromJson(const Json& json, const std::string& field, ACMessage& out);
 
-// A typical message in the JSON form, every field listed: the header and the named
+// Which values an example holds: the typical values of the fields' rows, or hostile
+// but legal ones (every character class that XML carries exactly and markup in every
+// text, attribute and packet; packets of kHostilePacketBytes; lists of
+// kHostileListLength entries, the first of a list of records hostile and the others
+// typical, and empty lists within entries; namespaces with prefixed property names),
+// taken from the tests' table of tricky values.
+enum class Values { kTypical, kHostile };
+inline constexpr std::size_t kHostileListLength = 250;
+inline constexpr std::size_t kHostilePacketBytes = 64 * 1024;
+
+// An example message in the JSON form, every field listed: the header and the named
 // fields (JSON names) at the example values of their rows (within them, the fields
-// that message XML writes), every other field at its default. Throws JsonFieldError
-// when an example does not fit its field.
-Json ExampleMessage(std::span<const std::string_view> fields);
+// that message XML writes), every other field at its default. The header is typical
+// in both. Throws JsonFieldError when an example does not fit its field.
+Json ExampleMessage(std::span<const std::string_view> fields, Values values = Values::kTypical);
+
+// Hostile arguments of the notifier operation of that name, keyed as the operation's
+// row names them (the arguments of scenarios' notify lines): hostile values by
+// type, as in ExampleMessage; an argument that carries no text is left out.
+Json HostileArguments(std::string_view operation);
 
 // A list or a vector from an array of its entries.
 template <class Sequence>
