@@ -1,6 +1,7 @@
 #include "PanexManager/PanexManager.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -129,7 +130,7 @@ std::vector<kiln::UTF16String> ConduitEventListeners() {
   return names;
 }
 
-bool DeliverPanelEvent(const kiln::UTF16String& eventType, const kiln::UTF16String& eventData) {
+bool DeliverPanelEvent(kiln::UTF16String eventType, kiln::UTF16String eventData) {
   {
     std::lock_guard<std::mutex> lock(TheState().mutex);
     const auto& listeners = TheState().listeners;
@@ -138,7 +139,8 @@ bool DeliverPanelEvent(const kiln::UTF16String& eventType, const kiln::UTF16Stri
       return false;
     }
   }
-  Relay::StationUtils::PostMessageToUIThread(GetPanexStationID(), ConduitEvent(eventType, eventData), true);
+  Relay::StationUtils::PostOwnedMessageToUIThread(
+      GetPanexStationID(), std::make_unique<ConduitEvent>(std::move(eventType), std::move(eventData)));
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlatformExport.h"
@@ -21,8 +22,8 @@ namespace PanexManager {
 // A panel event: its name and its payload text.
 class PLATFORM_API ConduitEvent final : public Relay::MessageImpl<ConduitEvent> {
  public:
-  ConduitEvent(const kiln::UTF16String& eventType, const kiln::UTF16String& eventData)
-      : mEventType(eventType), mEventData(eventData) {}
+  ConduitEvent(kiln::UTF16String eventType, kiln::UTF16String eventData)
+      : mEventType(std::move(eventType)), mEventData(std::move(eventData)) {}
   const kiln::UTF16String& GetEventType() const { return mEventType; }
   const kiln::UTF16String& GetEventData() const { return mEventData; }
 
@@ -62,7 +63,8 @@ PLATFORM_API void SetBrowserIDObserver(std::function<void(const std::string& bro
 PLATFORM_API std::vector<kiln::UTF16String> ConduitEventListeners();
 // Delivers a panel event as the extension manager would: a ConduitEvent posted to
 // its station, only when the name has a listener. Returns whether it was posted.
-PLATFORM_API bool DeliverPanelEvent(const kiln::UTF16String& eventType, const kiln::UTF16String& eventData);
+// The payload is taken, not copied: it may be most of a large frame.
+PLATFORM_API bool DeliverPanelEvent(kiln::UTF16String eventType, kiln::UTF16String eventData);
 // Posts AddConduitListenerEvent or RemoveConduitListenerEvent to the station.
 PLATFORM_API void PostAddConduitListenerEvent();
 PLATFORM_API void PostRemoveConduitListenerEvent();

@@ -80,6 +80,10 @@ void StationUtils::RemoveListener(const ImmutableString& station, Listener* list
 }
 
 void StationUtils::PostMessageToUIThread(const ImmutableString& station, const Message& message, bool) {
+  PostOwnedMessageToUIThread(station, std::unique_ptr<Message>(message.Clone()));
+}
+
+void StationUtils::PostOwnedMessageToUIThread(const ImmutableString& station, std::unique_ptr<Message> message) {
   Bus& bus = TheBus();
   std::function<void(const ImmutableString&, const Message&)> observer;
   {
@@ -87,10 +91,9 @@ void StationUtils::PostMessageToUIThread(const ImmutableString& station, const M
     Existing(bus, station);
     observer = bus.observer;
   }
-  if (observer) observer(station, message);
-  std::unique_ptr<Message> copy(message.Clone());
+  if (observer) observer(station, *message);
   std::lock_guard<std::mutex> lock(bus.mutex);
-  bus.queue.push_back(Posted{station, std::move(copy)});
+  bus.queue.push_back(Posted{station, std::move(message)});
 }
 
 std::size_t StationUtils::DeliverPostedMessages(std::size_t maxCount) {

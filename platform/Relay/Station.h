@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "PlatformExport.h"
 #include "Relay/ImmutableString.h"
@@ -41,6 +42,9 @@ class PLATFORM_API StationUtils {
   static void PostMessageToUIThread(const ImmutableString& station, const Message& message, bool flag);
 
   // Host seams.
+  // Queues a message that the host built to post, as it is: a large one (a panel
+  // event's payload) is not copied on its way into the queue.
+  static void PostOwnedMessageToUIThread(const ImmutableString& station, std::unique_ptr<Message> message);
   // Delivers up to maxCount queued messages; returns how many were taken off the
   // queue.
   static std::size_t DeliverPostedMessages(std::size_t maxCount = std::numeric_limits<std::size_t>::max());

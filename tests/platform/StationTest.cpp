@@ -149,6 +149,29 @@ TEST_F(Station, DeliversACopyTakenWhenPosted) {
   EXPECT_EQ(log, (std::vector<std::string>{"L:as posted"}));
 }
 
+// The host's own post hands over the message it built: the listener gets that very
+// object, and one refused for an unknown station is freed all the same.
+TEST_F(Station, OwnedPostQueuesTheMessageItselfInPostingOrder) {
+  std::vector<const Relay::Message*> delivered;
+  struct Recorder : Relay::Listener {
+    std::vector<const Relay::Message*>& seen;
+    explicit Recorder(std::vector<const Relay::Message*>& s) : seen(s) {}
+    void HandleMessage(const Relay::Message& message) override { seen.push_back(&message); }
+  } recorder(delivered);
+  StationUtils::AddListener(kStation, &recorder);
+  auto owned = std::make_unique<NoteMessage>("owned");
+  const Relay::Message* const posted = owned.get();
+  Post(kStation, "copied");
+  StationUtils::PostOwnedMessageToUIThread(kStation, std::move(owned));
+  EXPECT_THROW(StationUtils::PostOwnedMessageToUIThread(kUnknown, std::make_unique<NoteMessage>("lost")),
+               Relay::StationException);
+  ASSERT_EQ(StationUtils::DeliverPostedMessages(), 2u);
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered[1], posted);
+  StationUtils::RemoveListener(kStation, &recorder);
+  ExpectNoMessagesLeft();
+}
+
 TEST_F(Station, ListenerRemovedBeforeDeliveryGetsNothing) {
   LoggingListener kept("kept", log), removed("removed", log);
   StationUtils::AddListener(kStation, &removed);

@@ -79,18 +79,35 @@ PageInput ReadFrame(PageId page, const std::string& text) {
 
 }  // namespace
 
-std::string FrameText(const Json& frame) { return frame.dump(-1, ' ', false, kReplaceInvalid); }
+namespace {
+
+// Writes value as FrameText does at the end of out, with no text of its own between.
+void AppendFrameText(std::string& out, const Json& value) {
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                            kReplaceInvalid);
+  writer.dump(value, false, false, 0);
+}
+
+}  // namespace
+
+std::string FrameText(const Json& frame) {
+  std::string text;
+  AppendFrameText(text, frame);
+  return text;
+}
 
 namespace {
 
 // {"event": event, "payload": payload} as FrameText writes it, made as text: every
 // notification takes this way, and an object built to be dumped at once costs
-// more than its two strings.
+// more than its two strings. The payload is written once, into a frame sized for it.
 std::string EventFrame(const std::string& event, const std::string& payload) {
-  std::string frame = "{\"event\":";
-  frame += FrameText(Json(event));
+  std::string frame;
+  frame.reserve(event.size() + payload.size() + payload.size() / 8 + 32);
+  frame += "{\"event\":";
+  AppendFrameText(frame, Json(event));
   frame += ",\"payload\":";
-  frame += FrameText(Json(payload));
+  AppendFrameText(frame, Json(payload));
   frame += '}';
   return frame;
 }
@@ -138,7 +155,7 @@ void LiveSession::Frame(PageId page, std::string text) {
   PageInput input = ReadFrame(page, text);
   // The text is held no longer than its parse: a large frame is not kept twice while it plays.
   std::string().swap(text);
-  HandleOrReport(input);
+  HandleOrReport(std::move(input));
 }
 
 void LiveSession::BadFrame(PageId page, std::string why) {
@@ -157,12 +174,12 @@ void LiveSession::ConsoleFrame(PageId console, std::string text) {
     input = PageInput{
         PageInput::Kind::kError, console, {}, "the console sends {\"host\": ACTION}; events come from the panel"};
   }
-  HandleOrReport(input);
+  HandleOrReport(std::move(input));
 }
 
 std::string LiveSession::PageState() const { return FrameText(Json{{"page", mPage ? Json(mPage) : Json()}}); }
 
-void LiveSession::HandleOrReport(const PageInput& input) {
+void LiveSession::HandleOrReport(PageInput input) {
   try {
     Handle(input);
   } catch (const std::exception& e) {
@@ -171,7 +188,7 @@ void LiveSession::HandleOrReport(const PageInput& input) {
   }
 }
 
-void LiveSession::Handle(const PageInput& input) {
+void LiveSession::Handle(PageInput& input) {
   switch (input.kind) {
     case PageInput::Kind::kConnected:
       // A page that takes over from another finds the panel shown already.
@@ -193,6 +210,9 @@ void LiveSession::Handle(const PageInput& input) {
     case PageInput::Kind::kEvent: {
       if (mValidator) Validate(input);
       const Json done = Play(input.action);
+      // The plug-in has the payload now: the frame's copy goes before the plug-in
+      // reads its own, which for a large request is the dearest part of the frame.
+      input.action["payload"] = std::string();
       if (done.contains("dropped")) mOutlet.send(input.page, FrameText(Json{{"dropped", input.action["name"]}}));
       DeliverPosted();
       break;

@@ -65,8 +65,9 @@ class LiveSession {
   void ConsoleFrame(PageId console, std::string text);
 
  private:
-  void Handle(const PageInput& input);
-  void HandleOrReport(const PageInput& input);
+  // Handle may let go of what the input holds once it has been played.
+  void Handle(PageInput& input);
+  void HandleOrReport(PageInput input);
   // What a console is told of the page that shows the panel: {"page": ID} or {"page": null}.
   std::string PageState() const;
   Json Play(const Json& action);

@@ -85,12 +85,14 @@ Json ArgumentsToJson(const SHD::DispatcherCall& call) {
   return arguments;
 }
 
-std::string RequireString(const Json& action, const char* key) {
+const std::string& RequireStringRef(const Json& action, const char* key) {
   const auto found = action.find(key);
   if (found == action.end()) throw ScenarioError{key, "missing"};
   if (!found->is_string()) throw ScenarioError{key, "expected a string"};
-  return found->get<std::string>();
+  return found->get_ref<const std::string&>();
 }
+
+std::string RequireString(const Json& action, const char* key) { return RequireStringRef(action, key); }
 
 class Player {
  public:
@@ -258,15 +260,18 @@ class Player {
          {{"name", "payload", "payloadFile"},
           [](Player& p, const Json& a) {
             const std::string name = RequireString(a, "name");
-            std::string payload;
+            // A payload given in the action is read where it is: it may be most of a
+            // frame, and a copy would hold it twice while it plays.
+            std::string fromFile;
+            const std::string* payload = &fromFile;
             if (a.contains("payloadFile")) {
               if (a.contains("payload")) throw ScenarioError{"payloadFile", "give payload or payloadFile"};
-              const std::string why = p.Files().Read(RequireString(a, "payloadFile"), kMaxFileBytes, payload);
+              const std::string why = p.Files().Read(RequireString(a, "payloadFile"), kMaxFileBytes, fromFile);
               if (!why.empty()) throw ScenarioError{"payloadFile", "cannot read the file: " + why};
             } else if (a.contains("payload")) {
-              payload = RequireString(a, "payload");
+              payload = &RequireStringRef(a, "payload");
             }
-            if (!PanexManager::DeliverPanelEvent(kiln::utility::UTF8to16(name), kiln::utility::UTF8to16(payload))) {
+            if (!PanexManager::DeliverPanelEvent(kiln::utility::UTF8to16(name), kiln::utility::UTF8to16(*payload))) {
               p.mTrace.Emit(Json{{"trace", "panel-event-dropped"}, {"event", name}});
               p.mDone["dropped"] = true;
             }
@@ -287,7 +292,7 @@ class Player {
          {{"path", "text"},
           [](Player& p, const Json& a) {
             const std::string path = RequireString(a, "path");
-            const std::string text = RequireString(a, "text");
+            const std::string& text = RequireStringRef(a, "text");
             if (std::string why = p.Files().Write(path, text, ContainedFolder::Existing::MayReplace); !why.empty()) {
               throw ScenarioError{"path", why};
             }
