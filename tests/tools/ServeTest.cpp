@@ -58,6 +58,13 @@ const std::string kRequest = "com.norvik.browser.event.";
 const std::string kNotification = "com.norvik.host.notification.";
 const std::string kTask = "5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C7D";
 
+// How often `needle` stands in `text` (a trace or a record of the session).
+std::size_t Occurrences(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
 std::string Ids(const std::string& msg) {
   return "<taskID ID=\"" + kTask + "\"/><msgID ID=\"5B1D9C2E-7A3F-4E8B-9C1D-2E3F4A5B6C" + msg + "\"/>";
 }
@@ -598,12 +605,7 @@ TEST_F(ServeTest, PanelSessionRoundTripIsRecordedAndReplaysToTheSameTrace) {
 
   const std::string trace = ReadText(TraceFile());
   // Both exit answers reached the dispatcher: the page's, then the connector's own.
-  std::size_t exits = 0;
-  for (std::size_t at = trace.find("\"operation\":\"ExitApp\""); at != std::string::npos;
-       at = trace.find("\"operation\":\"ExitApp\"", at + 1)) {
-    ++exits;
-  }
-  EXPECT_EQ(exits, 2u) << trace;
+  EXPECT_EQ(Occurrences(trace, "\"operation\":\"ExitApp\""), 2u) << trace;
   EXPECT_NE(trace.find("{\"trace\":\"panel-event-dropped\",\"event\":\"com.example.nobody.listens\"}"),
             std::string::npos);
 
@@ -698,12 +700,7 @@ TEST_F(ServeTest, ValidateReportsRequestsTheSchemaRefusesAndPlaysThem) {
   ASSERT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 
   const std::string trace = ReadText(TraceFile());
-  std::size_t reports = 0;
-  for (std::size_t at = trace.find("\"trace\":\"schema-invalid\""); at != std::string::npos;
-       at = trace.find("\"trace\":\"schema-invalid\"", at + 1)) {
-    ++reports;
-  }
-  EXPECT_EQ(reports, 1u) << trace;
+  EXPECT_EQ(Occurrences(trace, "\"trace\":\"schema-invalid\""), 1u) << trace;
   EXPECT_NE(trace.find("\"event\":\"" + registerBrowser + "\",\"line\":2"), std::string::npos) << trace;
 }
 
@@ -757,12 +754,7 @@ TEST_F(ServeTest, SecondPageTakesOverFromTheFirst) {
   EXPECT_TRUE(second.WaitClosed());
 
   const std::string record = ReadText(Record());
-  std::size_t shown = 0;
-  for (std::size_t at = record.find("\"browser\":true"); at != std::string::npos;
-       at = record.find("\"browser\":true", at + 1)) {
-    ++shown;
-  }
-  EXPECT_EQ(shown, 1u) << "a page taking over finds the panel shown:\n" << record;
+  EXPECT_EQ(Occurrences(record, "\"browser\":true"), 1u) << "a page taking over finds the panel shown:\n" << record;
   const HostRun replay = RunHost({"run", "--seed", "5", Record().string()});
   EXPECT_EQ(replay.status, 0) << replay.err;
   EXPECT_EQ(replay.out, ReadText(TraceFile()));
