@@ -30,41 +30,47 @@ struct EventName {
   explicit EventName(std::string_view fullName) : name(AsciiToUTF16(fullName)) {}
   String name;
 };
-const EventName kRegisterBrowserStatus(protocol::NotificationEvent("RegisterBrowserStatus"));
-const EventName kOpenIngestDialogStatus(protocol::NotificationEvent("OpenIngestDialogStatus"));
-const EventName kStartIngest(protocol::NotificationEvent("StartIngest"));
-const EventName kFinishIngest(protocol::NotificationEvent("FinishIngest"));
-const EventName kCancelIngest(protocol::NotificationEvent("CancelIngest"));
-const EventName kPauseIngest(protocol::NotificationEvent("PauseIngest"));
-const EventName kResumeIngest(protocol::NotificationEvent("ResumeIngest"));
-const EventName kIngestItemsReady(protocol::NotificationEvent("IngestItemsReady"));
-const EventName kReadXMPFromDiskStatus(protocol::NotificationEvent("ReadXMPFromDiskStatus"));
-const EventName kReadRoughCutFromDiskStatus(protocol::NotificationEvent("ReadRoughCutFromDiskStatus"));
-const EventName kImportXMPStatus(protocol::NotificationEvent("ImportXMPStatus"));
-const EventName kRequestThumbnailStatus(protocol::NotificationEvent("RequestThumbnailStatus"));
-const EventName kOpenAssetStatus(protocol::NotificationEvent("OpenAssetStatus"));
-const EventName kCloseAsset(protocol::NotificationEvent("CloseAsset"));
-const EventName kCreateRoughCutStatus(protocol::NotificationEvent("CreateRoughCutStatus"));
-const EventName kSaveAsset(protocol::NotificationEvent("SaveAsset"));
-const EventName kWriteXMPToDiskStatus(protocol::NotificationEvent("WriteXMPToDiskStatus"));
-const EventName kXMPFileTimeChanged(protocol::NotificationEvent("XMPFileTimeChanged"));
-const EventName kWriteRoughCutToDiskStatus(protocol::NotificationEvent("WriteRoughCutToDiskStatus"));
-const EventName kAppendClipsStatus(protocol::NotificationEvent("AppendClipsStatus"));
-const EventName kSendToSplicerStatus(protocol::NotificationEvent("SendToSplicerStatus"));
-const EventName kDeleteAssetStatus(protocol::NotificationEvent("DeleteAssetStatus"));
-const EventName kAssetDirty(protocol::NotificationEvent("AssetDirty"));
-const EventName kAppExit(protocol::NotificationEvent("AppExit"));
-const EventName kExportAssetStatus(protocol::NotificationEvent("ExportAssetStatus"));
-const EventName kFileChanged(protocol::NotificationEvent("FileChanged"));
-const EventName kCreateRoughCut(protocol::NotificationEvent("CreateRoughCut"));
-const EventName kAppendClips(protocol::NotificationEvent("AppendClips"));
-const EventName kSelectAssetsStatus(protocol::NotificationEvent("SelectAssetsStatus"));
-const EventName kRegisterMonitorXMPStatus(protocol::NotificationEvent("RegisterMonitorXMPStatus"));
-const EventName kUnregisterMonitorXMPStatus(protocol::NotificationEvent("UnregisterMonitorXMPStatus"));
-const EventName kRefreshXMPStatus(protocol::NotificationEvent("RefreshXMPStatus"));
-const EventName kXMPChanged(protocol::NotificationEvent("XMPChanged"));
-const EventName kReSyncAssetStatus(protocol::NotificationEvent("ReSyncAssetStatus"));
-const EventName kUpdateXMPWithCustomDataStatus(protocol::NotificationEvent("UpdateXMPWithCustomDataStatus"));
+// A notification also takes the form it is written in from its row: no sender
+// chooses it.
+struct NotificationName : EventName {
+  explicit NotificationName(const protocol::Notification& row) : EventName(row.event), form(row.form) {}
+  PanelForm form;
+};
+const NotificationName kRegisterBrowserStatus(protocol::NotificationRow("RegisterBrowserStatus"));
+const NotificationName kOpenIngestDialogStatus(protocol::NotificationRow("OpenIngestDialogStatus"));
+const NotificationName kStartIngest(protocol::NotificationRow("StartIngest"));
+const NotificationName kFinishIngest(protocol::NotificationRow("FinishIngest"));
+const NotificationName kCancelIngest(protocol::NotificationRow("CancelIngest"));
+const NotificationName kPauseIngest(protocol::NotificationRow("PauseIngest"));
+const NotificationName kResumeIngest(protocol::NotificationRow("ResumeIngest"));
+const NotificationName kIngestItemsReady(protocol::NotificationRow("IngestItemsReady"));
+const NotificationName kReadXMPFromDiskStatus(protocol::NotificationRow("ReadXMPFromDiskStatus"));
+const NotificationName kReadRoughCutFromDiskStatus(protocol::NotificationRow("ReadRoughCutFromDiskStatus"));
+const NotificationName kImportXMPStatus(protocol::NotificationRow("ImportXMPStatus"));
+const NotificationName kRequestThumbnailStatus(protocol::NotificationRow("RequestThumbnailStatus"));
+const NotificationName kOpenAssetStatus(protocol::NotificationRow("OpenAssetStatus"));
+const NotificationName kCloseAsset(protocol::NotificationRow("CloseAsset"));
+const NotificationName kCreateRoughCutStatus(protocol::NotificationRow("CreateRoughCutStatus"));
+const NotificationName kSaveAsset(protocol::NotificationRow("SaveAsset"));
+const NotificationName kWriteXMPToDiskStatus(protocol::NotificationRow("WriteXMPToDiskStatus"));
+const NotificationName kXMPFileTimeChanged(protocol::NotificationRow("XMPFileTimeChanged"));
+const NotificationName kWriteRoughCutToDiskStatus(protocol::NotificationRow("WriteRoughCutToDiskStatus"));
+const NotificationName kAppendClipsStatus(protocol::NotificationRow("AppendClipsStatus"));
+const NotificationName kSendToSplicerStatus(protocol::NotificationRow("SendToSplicerStatus"));
+const NotificationName kDeleteAssetStatus(protocol::NotificationRow("DeleteAssetStatus"));
+const NotificationName kAssetDirty(protocol::NotificationRow("AssetDirty"));
+const NotificationName kAppExit(protocol::NotificationRow("AppExit"));
+const NotificationName kExportAssetStatus(protocol::NotificationRow("ExportAssetStatus"));
+const NotificationName kFileChanged(protocol::NotificationRow("FileChanged"));
+const NotificationName kCreateRoughCut(protocol::NotificationRow("CreateRoughCut"));
+const NotificationName kAppendClips(protocol::NotificationRow("AppendClips"));
+const NotificationName kSelectAssetsStatus(protocol::NotificationRow("SelectAssetsStatus"));
+const NotificationName kRegisterMonitorXMPStatus(protocol::NotificationRow("RegisterMonitorXMPStatus"));
+const NotificationName kUnregisterMonitorXMPStatus(protocol::NotificationRow("UnregisterMonitorXMPStatus"));
+const NotificationName kRefreshXMPStatus(protocol::NotificationRow("RefreshXMPStatus"));
+const NotificationName kXMPChanged(protocol::NotificationRow("XMPChanged"));
+const NotificationName kReSyncAssetStatus(protocol::NotificationRow("ReSyncAssetStatus"));
+const NotificationName kUpdateXMPWithCustomDataStatus(protocol::NotificationRow("UpdateXMPWithCustomDataStatus"));
 
 const EventName kRequestInitInfo(protocol::RequestEvent("requestInitInfo"));
 const EventName kPanelRegisterBrowser(protocol::RequestEvent("RegisterBrowser"));
@@ -96,8 +102,6 @@ const EventName kPanelReportEvent(protocol::RequestEvent("ReportEvent"));
 const String kAllowExitAnswer = u"<browserMessage><allowExit>true</allowExit></browserMessage>";
 const String kRegisterBrowserHost = u"TSSL";
 
-using Form = PanelForm;
-
 constexpr const char* kSource = "GlintLibraryConnector";
 
 String CurrentBrowserID() { return kiln::utility::UTF8to16(PanexManager::GetBrowserID()); }
@@ -112,7 +116,8 @@ void Report(const EventName& event, const std::string& what) noexcept {
 
 // The panel's word that a notification was lost: the header, result "ERROR" and the
 // cause, under the notification's own event, so that a request it answers is
-// answered. browserID null: the panel's current identity.
+// answered. browserID null: the panel's current identity. Written plain whatever
+// the notification's form: it carries no packet and no file content.
 void SendFailure(const EventName& event, const Guid& taskID, const Guid& msgID, const String* browserID,
                  const std::string& why) noexcept {
   try {
@@ -120,7 +125,7 @@ void SendFailure(const EventName& event, const Guid& taskID, const Guid& msgID, 
         taskID, msgID, browserID ? *browserID : CurrentBrowserID(), fill::OkOrError(false),
         [&](ACMessage& m) { m.errorInfo = u"the notification could not be written: " + kiln::utility::UTF8to16(why); });
     PanexManager::DispatchApplicationEvent(kiln::utility::UTF16to8(event.name),
-                                           WritePanelPayload(failure, Form::kPlain));
+                                           WritePanelPayload(failure, PanelForm::kPlain));
   } catch (...) {
     Report(event, "its ERROR notification could not be sent either: " + DescribeCurrentException());
   }
@@ -134,11 +139,11 @@ void SendFailure(const EventName& event, const Guid& taskID, const Guid& msgID, 
 // (SendFailure). One that the extension manager throws while taking the event is
 // only logged: the way to the panel is what failed.
 template <class Build>
-void Deliver(const EventName& event, Form form, const Guid& taskID, const Guid& msgID, const String* browserID,
+void Deliver(const NotificationName& event, const Guid& taskID, const Guid& msgID, const String* browserID,
              Build&& build) noexcept {
   std::string payload;
   try {
-    payload = WritePanelPayload(build(), form);
+    payload = WritePanelPayload(build(), event.form);
   } catch (...) {
     const std::string why = DescribeCurrentException();
     Report(event, "not written: " + why);
@@ -154,15 +159,15 @@ void Deliver(const EventName& event, Form form, const Guid& taskID, const Guid& 
 // A notification from the project: the header from the call and the panel's
 // current identity, the fields the fillers set.
 template <class... Fill>
-void Notify(const EventName& event, Form form, const Guid& taskID, const Guid& msgID, Fill&&... fill) noexcept {
-  Deliver(event, form, taskID, msgID, nullptr,
+void Notify(const NotificationName& event, const Guid& taskID, const Guid& msgID, Fill&&... fill) noexcept {
+  Deliver(event, taskID, msgID, nullptr,
           [&] { return MakeMessage(taskID, msgID, CurrentBrowserID(), std::forward<Fill>(fill)...); });
 }
 
 // An answer to a panel request: the header copied from the request.
 template <class... Fill>
-void Answer(const EventName& event, const ACMessage& request, Fill&&... fill) noexcept {
-  Deliver(event, Form::kPlain, request.taskID, request.msgID, &request.browserID,
+void Answer(const NotificationName& event, const ACMessage& request, Fill&&... fill) noexcept {
+  Deliver(event, request.taskID, request.msgID, &request.browserID,
           [&] { return MakeMessage(request.taskID, request.msgID, request.browserID, std::forward<Fill>(fill)...); });
 }
 
@@ -403,31 +408,28 @@ void GlintLibraryConnector::OnReportEvent(const String&, const ACMessage& m) {
   Dispatcher().ReportEvent(m.taskID, m.msgID, EventLevel(m.event.eventType), m.event.eventString, m.event.showMessage);
 }
 
-// Notifications: one line each, naming the event, the form and the fields.
+// Notifications: one line each, naming the event (its row gives the form) and the
+// fields.
 
 void GlintLibraryConnector::NotifyIngestStarted(const Guid& taskID) {
-  Notify(kStartIngest, Form::kPlain, taskID, Guid::CreateUnique());
+  Notify(kStartIngest, taskID, Guid::CreateUnique());
 }
-void GlintLibraryConnector::NotifyIngestFinished(const Guid& taskID) {
-  Notify(kFinishIngest, Form::kPlain, taskID, taskID);
-}
-void GlintLibraryConnector::NotifyIngestCancelled(const Guid& taskID) {
-  Notify(kCancelIngest, Form::kPlain, taskID, taskID);
-}
+void GlintLibraryConnector::NotifyIngestFinished(const Guid& taskID) { Notify(kFinishIngest, taskID, taskID); }
+void GlintLibraryConnector::NotifyIngestCancelled(const Guid& taskID) { Notify(kCancelIngest, taskID, taskID); }
 void GlintLibraryConnector::NotifyIngestPaused(const DK::GuidList& taskIDs) {
   const Guid id = Guid::CreateUnique();
-  Notify(kPauseIngest, Form::kPlain, id, id, [&](ACMessage& m) { m.taskIDList = taskIDs; });
+  Notify(kPauseIngest, id, id, [&](ACMessage& m) { m.taskIDList = taskIDs; });
 }
 void GlintLibraryConnector::NotifyIngestResumed(const DK::GuidList& taskIDs) {
   const Guid id = Guid::CreateUnique();
-  Notify(kResumeIngest, Form::kPlain, id, id, [&](ACMessage& m) { m.taskIDList = taskIDs; });
+  Notify(kResumeIngest, id, id, [&](ACMessage& m) { m.taskIDList = taskIDs; });
 }
 
 void GlintLibraryConnector::NotifyImportItemsReady(const Guid& taskID, const Guid& taskItemID,
                                                    const DK::IngestItemList& items,
                                                    const AC::CustomMetadataInfo& customMetadata) {
   if (items.empty()) return;
-  Notify(kIngestItemsReady, Form::kPlain, taskID, Guid::CreateUnique(), fill::TaskItem(taskItemID), [&](ACMessage& m) {
+  Notify(kIngestItemsReady, taskID, Guid::CreateUnique(), fill::TaskItem(taskItemID), [&](ACMessage& m) {
     m.ingestItemList = items;
     m.customMetadata = customMetadata;
   });
@@ -440,23 +442,22 @@ void GlintLibraryConnector::NotifyReadXMPFromDiskFinished(const Guid& taskID, co
                                                           const DK::MediaTimingInfo&, DK::XMPPacket xmp,
                                                           const String& createTime, const String& lastModifyTime,
                                                           const Guid& taskItemID) {
-  Deliver(
-      mReadFromDiskRequest ? kReadXMPFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID, nullptr, [&] {
-        const auto info = DK::AssetMediaInfo::CreateMasterClipMediaInfo(
-            mediaInfoGUID, mediaPath, Relay::PathUtils::GetFilePart(mediaPath), xmp, {}, createTime, lastModifyTime);
-        if (result >= 0 && mReadFromDiskRequest) {
-          DK::QVProject::GetInstance()->RefreshAssetMediaInfo(mediaPath, xmp);
-        }
-        return MakeMessage(taskID, msgID, CurrentBrowserID(), fill::TaskItem(taskItemID),
-                           fill::If(static_cast<bool>(info), fill::OneMediaInfo(info)), fill::OkOrError(result >= 0));
-      });
+  Deliver(mReadFromDiskRequest ? kReadXMPFromDiskStatus : kImportXMPStatus, taskID, msgID, nullptr, [&] {
+    const auto info = DK::AssetMediaInfo::CreateMasterClipMediaInfo(
+        mediaInfoGUID, mediaPath, Relay::PathUtils::GetFilePart(mediaPath), xmp, {}, createTime, lastModifyTime);
+    if (result >= 0 && mReadFromDiskRequest) {
+      DK::QVProject::GetInstance()->RefreshAssetMediaInfo(mediaPath, xmp);
+    }
+    return MakeMessage(taskID, msgID, CurrentBrowserID(), fill::TaskItem(taskItemID),
+                       fill::If(static_cast<bool>(info), fill::OneMediaInfo(info)), fill::OkOrError(result >= 0));
+  });
 }
 
 void GlintLibraryConnector::NotifyRequestThumbnailFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                            const String& clipPath, const Guid& assetGUID,
                                                            const Time& startTime, const String& thumbnailPath,
                                                            const Guid& taskItemID) {
-  Notify(kRequestThumbnailStatus, Form::kPlain, taskID, msgID, fill::TaskItem(taskItemID), fill::OkOrError(result >= 0),
+  Notify(kRequestThumbnailStatus, taskID, msgID, fill::TaskItem(taskItemID), fill::OkOrError(result >= 0),
          [&](ACMessage& m) {
            m.thumbnailRequest.clipPath = clipPath;
            m.thumbnailRequest.assetID = assetGUID;
@@ -468,16 +469,16 @@ void GlintLibraryConnector::NotifyRequestThumbnailFinished(const Guid& taskID, c
 void GlintLibraryConnector::NotifyOpenLoggingClipFinished(const Guid& taskID, const Guid& msgID,
                                                           boost::shared_ptr<DK::ActionResult> actionResult,
                                                           Status result) {
-  Notify(kOpenAssetStatus, Form::kPlain, taskID, msgID, fill::OneActionResult(result, actionResult));
+  Notify(kOpenAssetStatus, taskID, msgID, fill::OneActionResult(result, actionResult));
 }
 void GlintLibraryConnector::NotifyOpenRoughCutFinished(const Guid& taskID, const Guid& msgID,
                                                        boost::shared_ptr<DK::ActionResult> actionResult,
                                                        Status result) {
-  Notify(kOpenAssetStatus, Form::kPlain, taskID, msgID, fill::OneActionResult(result, actionResult));
+  Notify(kOpenAssetStatus, taskID, msgID, fill::OneActionResult(result, actionResult));
 }
 void GlintLibraryConnector::NotifyAssetItemsClosed(const Guid& taskID, const Guid& msgID,
                                                    const DK::AssetItemList& items) {
-  Notify(kCloseAsset, Form::kPlain, taskID, msgID, fill::Items(items));
+  Notify(kCloseAsset, taskID, msgID, fill::Items(items));
 }
 void GlintLibraryConnector::NotifyAssetItemsOpened(const Guid&, const Guid&, const DK::AssetItemList&) {}
 
@@ -485,16 +486,16 @@ void GlintLibraryConnector::NotifyCreateRoughCutFinished(const Guid& taskID, con
                                                          const String& errorText, const String&,
                                                          const DK::AssetMediaInfoList& mediaInfos) {
   const bool ok = result >= 0;
-  Notify(kCreateRoughCutStatus, Form::kUnescaped, taskID, msgID, fill::OkOrError(ok),
-         fill::If(!ok, fill::ErrorInfo(errorText)), fill::If(ok, fill::MediaInfos(mediaInfos)));
+  Notify(kCreateRoughCutStatus, taskID, msgID, fill::OkOrError(ok), fill::If(!ok, fill::ErrorInfo(errorText)),
+         fill::If(ok, fill::MediaInfos(mediaInfos)));
 }
 void GlintLibraryConnector::NotifySaveAssets(const Guid& taskID, const Guid& msgID,
                                              const DK::AssetMediaInfoList& mediaInfos) {
-  Notify(kSaveAsset, Form::kUnescaped, taskID, msgID, fill::MediaInfos(mediaInfos));
+  Notify(kSaveAsset, taskID, msgID, fill::MediaInfos(mediaInfos));
 }
 void GlintLibraryConnector::NotifySaveAsset(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
                                             const MediaInfoPtr& mediaInfo) {
-  Notify(kSaveAsset, Form::kUnescaped, taskID, msgID, fill::OneMediaInfo(mediaInfo), fill::OneItem(item));
+  Notify(kSaveAsset, taskID, msgID, fill::OneMediaInfo(mediaInfo), fill::OneItem(item));
 }
 void GlintLibraryConnector::NotifyTriggerSaveAssetsFinished(const Guid&, const Guid&, Status,
                                                             const DK::AssetMediaInfoList&) {}
@@ -503,42 +504,42 @@ void GlintLibraryConnector::NotifyTriggerSaveAssetFinished(const Guid&, const Gu
 
 void GlintLibraryConnector::NotifyWriteXMPToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                          const DK::ActionResultList& results) {
-  Notify(kWriteXMPToDiskStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kWriteXMPToDiskStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyXMPFileTimeChanged(const Guid& taskID, const Guid& msgID, Status result,
                                                      const DK::ActionResultList& results) {
-  Notify(kXMPFileTimeChanged, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kXMPFileTimeChanged, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyWriteRoughCutToDiskFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                               const DK::ActionResultList& results) {
-  Notify(kWriteRoughCutToDiskStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kWriteRoughCutToDiskStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyAppendClipsFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                       const DK::ActionResultList& results) {
-  Notify(kAppendClipsStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kAppendClipsStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifySendToSplicerFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                         const DK::ActionResultList& results) {
-  Notify(kSendToSplicerStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kSendToSplicerStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyDeleteAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                        const DK::ActionResultList& results) {
-  Notify(kDeleteAssetStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kDeleteAssetStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyCloseAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                       const String& errorText) {
-  Notify(kCloseAsset, Form::kPlain, taskID, msgID, fill::Result(result), fill::ErrorInfo(errorText));
+  Notify(kCloseAsset, taskID, msgID, fill::Result(result), fill::ErrorInfo(errorText));
 }
 void GlintLibraryConnector::NotifyAssetDirtyStateChanged(const Guid& taskID, const Guid& msgID, const ItemPtr& item,
                                                          bool dirty) {
-  Notify(kAssetDirty, Form::kPlain, taskID, msgID, fill::OneItem(item), fill::Dirty(dirty));
+  Notify(kAssetDirty, taskID, msgID, fill::OneItem(item), fill::Dirty(dirty));
 }
 
 // Exit handshake: ask the panel, or answer in its stead when there is none. The
 // answer is posted, so the dispatcher hears it later, as it would from a panel.
 void GlintLibraryConnector::NotifyAppExit(const Guid& taskID, const Guid& msgID) {
   if (PanexManager::HasBrowser()) {
-    Notify(kAppExit, Form::kPlain, taskID, msgID);
+    Notify(kAppExit, taskID, msgID);
     return;
   }
   try {
@@ -553,7 +554,7 @@ void GlintLibraryConnector::NotifyLibraryUnload(const Guid&, const Guid&) {}
 
 void GlintLibraryConnector::NotifyExportFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                  const DK::ActionResultList& results) {
-  Notify(kExportAssetStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kExportAssetStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 
 // The media info and the item tree are built from the path and the records and
@@ -562,69 +563,67 @@ void GlintLibraryConnector::NotifyReadRoughCutFromDiskFinished(const Guid& taskI
                                                                const String& roughCutPath, const Guid& roughCutGUID,
                                                                const DK::RoughCutClipList& clips,
                                                                const Guid& taskItemID) {
-  Deliver(mReadFromDiskRequest ? kReadRoughCutFromDiskStatus : kImportXMPStatus, Form::kUnescaped, taskID, msgID,
-          nullptr, [&] {
-            const String name = Relay::PathUtils::GetFilePart(roughCutPath);
-            const String content = DK::LoadRoughCut(roughCutPath);
-            const String modified = DK::QVLibrarySupport::GetFileModifyTime(roughCutPath);
-            const String created = DK::QVLibrarySupport::GetFileCreateTime(roughCutPath);
-            const auto info = DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, created,
-                                                                          modified, clips.rateTimeBase, clips.rateNtsc);
-            boost::shared_ptr<DK::AssetItem> roughCut(
-                new DK::AssetItem(DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID,
-                                  name, {}, kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
-            DK::AssetItemList subItems;
-            for (const DK::RoughCutClipRecord& clip : clips.clips) {
-              const Guid assetGUID = Guid::CreateUnique();
-              const Guid mediaInfoGUID = Guid::CreateUnique();
-              subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, assetGUID,
-                                                      roughCutGUID, mediaInfoGUID, clip.clipName, {}, clip.inPoint,
-                                                      clip.duration, Guid(clip.clipGuidText), Guid(), {}));
-            }
-            roughCut->SetSubAssetItemList(subItems);
-            return MakeMessage(taskID, msgID, CurrentBrowserID(), fill::TaskItem(taskItemID), fill::OneMediaInfo(info),
-                               fill::OneItem(roughCut), fill::OkOrError(result == 0));
-          });
+  Deliver(mReadFromDiskRequest ? kReadRoughCutFromDiskStatus : kImportXMPStatus, taskID, msgID, nullptr, [&] {
+    const String name = Relay::PathUtils::GetFilePart(roughCutPath);
+    const String content = DK::LoadRoughCut(roughCutPath);
+    const String modified = DK::QVLibrarySupport::GetFileModifyTime(roughCutPath);
+    const String created = DK::QVLibrarySupport::GetFileCreateTime(roughCutPath);
+    const auto info = DK::AssetMediaInfo::CreateRoughCutMediaInfo(roughCutGUID, roughCutPath, content, created,
+                                                                  modified, clips.rateTimeBase, clips.rateNtsc);
+    boost::shared_ptr<DK::AssetItem> roughCut(
+        new DK::AssetItem(DK::kAssetMediaType_RoughCut, roughCutPath, roughCutGUID, roughCutGUID, roughCutGUID, name,
+                          {}, kilnmedia::kTime_Invalid, kilnmedia::kTime_Invalid, Guid(), Guid(), {}));
+    DK::AssetItemList subItems;
+    for (const DK::RoughCutClipRecord& clip : clips.clips) {
+      const Guid assetGUID = Guid::CreateUnique();
+      const Guid mediaInfoGUID = Guid::CreateUnique();
+      subItems.emplace_back(new DK::AssetItem(DK::kAssetMediaType_RCSubClip, clip.clipMediaPath, assetGUID,
+                                              roughCutGUID, mediaInfoGUID, clip.clipName, {}, clip.inPoint,
+                                              clip.duration, Guid(clip.clipGuidText), Guid(), {}));
+    }
+    roughCut->SetSubAssetItemList(subItems);
+    return MakeMessage(taskID, msgID, CurrentBrowserID(), fill::TaskItem(taskItemID), fill::OneMediaInfo(info),
+                       fill::OneItem(roughCut), fill::OkOrError(result == 0));
+  });
 }
 
 void GlintLibraryConnector::NotifyAssetMediaInfoState(const Guid& taskID, const Guid& msgID,
                                                       const MediaInfoPtr& mediaInfo, Status result) {
-  Notify(kFileChanged, Form::kPlain, taskID, msgID, fill::Result(result), fill::OneMediaInfo(mediaInfo));
+  Notify(kFileChanged, taskID, msgID, fill::Result(result), fill::OneMediaInfo(mediaInfo));
 }
 void GlintLibraryConnector::NotifyCreateRoughCut(const Guid& taskID, const Guid& msgID) {
-  Notify(kCreateRoughCut, Form::kPlain, taskID, msgID);
+  Notify(kCreateRoughCut, taskID, msgID);
 }
 void GlintLibraryConnector::NotifyAppendToRoughCut(const Guid& taskID, const Guid& msgID) {
-  Notify(kAppendClips, Form::kPlain, taskID, msgID);
+  Notify(kAppendClips, taskID, msgID);
 }
 void GlintLibraryConnector::NotifySelectAssetsFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                        const DK::ActionResultList& results) {
-  Notify(kSelectAssetsStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kSelectAssetsStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyRegisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                              const DK::ActionResultList& results) {
-  Notify(kRegisterMonitorXMPStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kRegisterMonitorXMPStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyUnregisterMonitorXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                                const DK::ActionResultList& results) {
-  Notify(kUnregisterMonitorXMPStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kUnregisterMonitorXMPStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyRefreshXMPFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                      const DK::ActionResultList& results) {
-  Notify(kRefreshXMPStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kRefreshXMPStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyXMPChanged(const Guid& taskID, const Guid& msgID,
                                              const DK::AssetMediaInfoList& mediaInfos) {
-  Notify(kXMPChanged, Form::kPlain, taskID, msgID, fill::MediaInfos(mediaInfos));
+  Notify(kXMPChanged, taskID, msgID, fill::MediaInfos(mediaInfos));
 }
 void GlintLibraryConnector::NotifyReSyncAssetFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                       const DK::ActionResultList& results) {
-  Notify(kReSyncAssetStatus, Form::kPlain, taskID, msgID, fill::ActionResults(result, results));
+  Notify(kReSyncAssetStatus, taskID, msgID, fill::ActionResults(result, results));
 }
 void GlintLibraryConnector::NotifyUpdateXMPWithCustomDataFinished(const Guid& taskID, const Guid& msgID, Status result,
                                                                   const DK::AssetMediaInfoList& mediaInfos) {
-  Notify(kUpdateXMPWithCustomDataStatus, Form::kUnescaped, taskID, msgID, fill::MediaInfos(mediaInfos),
-         fill::Result(result));
+  Notify(kUpdateXMPWithCustomDataStatus, taskID, msgID, fill::MediaInfos(mediaInfos), fill::Result(result));
 }
 
 }  // namespace AC

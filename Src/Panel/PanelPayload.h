@@ -6,13 +6,15 @@
 #include <string>
 
 #include "AC/ACMessage.h"
+#include "Protocol/Events.h"
 
 namespace AC {
 
 // The two ways of writing a notification (docs/panel-protocol.md): plain, the
 // message encoder's text; unescaped, that text with its values unescaped once
-// (EncodeUnescapedForPanel in Panel/PanelText.h).
-enum class PanelForm { kPlain, kUnescaped };
+// (EncodeUnescapedForPanel in Panel/PanelText.h). The same enumeration as the
+// notifications' rows, so that a row's form is what the writer is handed.
+using PanelForm = protocol::Form;
 
 // The notification as UTF-8, root kNotificationRoot. A record that XML can carry
 // whole is written exactly as the encoder (plain) or EncodeUnescapedForPanel

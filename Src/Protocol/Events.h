@@ -212,12 +212,14 @@ consteval std::string_view RequestEvent(std::string_view name) {
   }
   throw std::logic_error("a panel request without a row in kRequests");
 }
-consteval std::string_view NotificationEvent(std::string_view name) {
+// The whole row, for a sender that takes the form from it too.
+consteval const Notification& NotificationRow(std::string_view name) {
   for (const Notification& notification : kNotifications) {
-    if (notification.name == name) return notification.event;
+    if (notification.name == name) return notification;
   }
   throw std::logic_error("a notification without a row in kNotifications");
 }
+consteval std::string_view NotificationEvent(std::string_view name) { return NotificationRow(name).event; }
 
 // The rows by name, or null.
 constexpr const Notification* FindNotification(std::string_view name) {

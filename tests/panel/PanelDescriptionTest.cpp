@@ -80,13 +80,17 @@ std::optional<AC::ACMessage> ReadBack(const std::string& payload) {
   return message;
 }
 
-AC::PanelForm PanelFormOf(protocol::Form form) {
-  return form == protocol::Form::kPlain ? AC::PanelForm::kPlain : AC::PanelForm::kUnescaped;
+// A browser identity whose two forms differ, so that every notification, even one
+// that carries nothing but its header, is written differently in the other form:
+// the plain form carries it as it is, the unescaped form unescaped once.
+const std::string kEscapedBrowser = "panel &amp; 1";
+std::string BrowserAsRead(protocol::Form form) {
+  return form == protocol::Form::kPlain ? kEscapedBrowser : "panel & 1";
 }
 
 TEST_F(PanelTest, EveryOperationSendsANotificationOfItsRowInItsForm) {
   PanexManager::SetHasBrowser(true);
-  PanexManager::SetBrowserID(kBrowser);
+  PanexManager::SetBrowserID(kEscapedBrowser);
   const std::string nothing = U8(AC::ACMessageEncoder::EncoderACMessage(AC::ACMessage(), u"n"));
   for (const auto& [name, call] : fakes::EveryNotifierOperationWithTypicalArguments()) {
     SCOPED_TRACE(name);
@@ -113,15 +117,18 @@ TEST_F(PanelTest, EveryOperationSendsANotificationOfItsRowInItsForm) {
     }
 
     // The form: what the payload carries, written again in the notification's form,
-    // is the payload. The typical media info's packet ("<x:xmpmeta/>") is escaped
-    // text in the plain form and a CDATA section in the unescaped one, so a
-    // notification that carries one cannot pass in the other form.
+    // is the payload, and the browser identity reads back as that form delivers it
+    // (the payload alone cannot tell an unescaped header from a plain one). The
+    // typical media info's packet ("<x:xmpmeta/>") is escaped text in the plain form
+    // and a CDATA section in the unescaped one.
     const std::optional<AC::ACMessage> decoded = ReadBack(sent.payload);
     if (!decoded) {
       ADD_FAILURE() << "does not decode: " << sent.payload;
       continue;
     }
-    EXPECT_EQ(AC::WritePanelPayload(*decoded, PanelFormOf(notification->form)), sent.payload)
+    EXPECT_EQ(AC::WritePanelPayload(*decoded, notification->form), sent.payload)
+        << notification->name << " is not written in its " << protocol::Name(notification->form) << " form";
+    EXPECT_EQ(U8(decoded->browserID), BrowserAsRead(notification->form))
         << notification->name << " is not written in its " << protocol::Name(notification->form) << " form";
     if (!decoded->assetMediaInfoList.empty()) {
       const bool packetInCdata = sent.payload.find("<xmp><![CDATA[") != std::string::npos;
