@@ -9,8 +9,11 @@
 
 #include "AC/ACMessageEncoder.h"
 #include "PanelTestSupport.h"
+#include "Protocol/Events.h"
 #include "Relay/PathUtils.h"
 #include "fakes/FreshGuids.h"
+#include "fakes/PlatformScope.h"
+#include "fakes/RecordingNotifier.h"
 #include "kiln/XMLEscaping.h"
 
 namespace {
@@ -468,53 +471,18 @@ TEST_P(NotifyTableTest, SendsItsEventWithHeaderFieldsAndForm) {
 INSTANTIATE_TEST_SUITE_P(AllOperations, NotifyTableTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<NotifyCase>& info) { return info.param.label; });
 
-// Every one of the 39 operations appears in the table (slot 29 is tested without a
-// panel in the exit handshake tests).
-TEST(NotifyTableCoverage, EveryOperationHasARow) {
-  const std::vector<std::string> operations = {"IngestStarted",
-                                               "IngestFinished",
-                                               "IngestCancelled",
-                                               "IngestPaused",
-                                               "IngestResumed",
-                                               "ImportItemsReady",
-                                               "ReadXMPFromDiskFinished",
-                                               "RequestThumbnailFinished",
-                                               "OpenLoggingClipFinished",
-                                               "OpenRoughCutFinished",
-                                               "AssetItemsClosed",
-                                               "AssetItemsOpened",
-                                               "CreateRoughCutFinished",
-                                               "SaveAssets",
-                                               "SaveAsset",
-                                               "TriggerSaveAssetsFinished",
-                                               "TriggerSaveAssetFinished",
-                                               "WriteXMPToDiskFinished",
-                                               "XMPFileTimeChanged",
-                                               "WriteRoughCutToDiskFinished",
-                                               "AppendClipsFinished",
-                                               "SendToSplicerFinished",
-                                               "DeleteAssetsFinished",
-                                               "CloseAssetsFinished",
-                                               "AssetDirty",
-                                               "AppExitWithPanel",
-                                               "LibraryUnload",
-                                               "ExportFinished",
-                                               "ReadRoughCutFromDiskFinished",
-                                               "AssetMediaInfoState",
-                                               "CreateRoughCut",
-                                               "AppendToRoughCut",
-                                               "SelectAssetsFinished",
-                                               "RegisterMonitorXMPFinished",
-                                               "UnregisterMonitorXMPFinished",
-                                               "RefreshXMPFinished",
-                                               "XMPChanged",
-                                               "ReSyncAssetFinished",
-                                               "UpdateXMPWithCustomDataFinished"};
-  ASSERT_EQ(operations.size(), 39u);
-  std::vector<std::string> labels;
-  for (const NotifyCase& c : Cases()) labels.push_back(c.label);
-  for (const std::string& operation : operations) {
-    EXPECT_NE(std::find(labels.begin(), labels.end(), operation), labels.end()) << operation;
+// Every operation row of the protocol (Protocol/Events.h) is called by a case of the
+// table: each case's call is made on a recording notifier, which names the
+// operations it receives, so an operation added to the rows without a case fails
+// here. Slot 29 without a panel is tested in the exit handshake tests.
+TEST(NotifyTableCoverage, EveryOperationRowHasACase) {
+  fakes::PlatformScope platform;
+  const auto recorder = Relay::CreateComponent<fakes::RecordingNotifier>();
+  const Samples samples;
+  for (const NotifyCase& c : Cases()) c.call(*recorder, samples);
+  const std::vector<std::string> called = recorder->Operations();
+  for (const AC::protocol::Operation& row : AC::protocol::kOperations) {
+    EXPECT_NE(std::find(called.begin(), called.end(), row.name), called.end()) << row.name << " has no case";
   }
 }
 
