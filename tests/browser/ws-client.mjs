@@ -4,12 +4,12 @@
 import net from "node:net";
 import crypto from "node:crypto";
 
-const OP_CONTINUATION = 0x0;
-const OP_TEXT = 0x1;
-const OP_BINARY = 0x2;
-const OP_CLOSE = 0x8;
-const OP_PING = 0x9;
-const OP_PONG = 0xa;
+export const OP_CONTINUATION = 0x0;
+export const OP_TEXT = 0x1;
+export const OP_BINARY = 0x2;
+export const OP_CLOSE = 0x8;
+export const OP_PING = 0x9;
+export const OP_PONG = 0xa;
 
 /** Builds one masked frame, as a client must send it. */
 export function frame(opcode, payload, { fin = true, declaredLength, mask: givenMask } = {}) {

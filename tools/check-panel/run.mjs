@@ -1,9 +1,8 @@
 // One run of the panel checker: `ac-host serve` on the panel folder, a headless
 // browser of the chosen engine with the page tap installed, the checks of the
 // strictness in order, and every process stopped by its id at the end.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { startServer, workdir } from "../node/ac-serve.mjs";
+import { describeHost, startServer, workdir } from "../node/ac-serve.mjs";
 import { launchBrowser } from "../node/browsers.mjs";
 import { step } from "../node/processes.mjs";
 import { CHECKS, LIMITS } from "./checks.mjs";
@@ -234,9 +233,7 @@ export async function checkPanel({ panelDir, engine, strictness, acHost, puppete
   try {
     // The notification kinds and notifier operations come from the protocol's one
     // description, never from a list of the checker's own.
-    const protocol = JSON.parse(
-      execFileSync(acHost, ["describe"], { encoding: "utf8", timeout: 30000, maxBuffer: 64 * 1024 * 1024 }),
-    );
+    const protocol = describeHost(acHost);
     const dir = workdir();
     stops.push(() => fs.rmSync(dir, { recursive: true, force: true }));
     // --validate: every request the panel sends is checked against the schema of requests.

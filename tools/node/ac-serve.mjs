@@ -1,5 +1,5 @@
 // Starts `ac-host serve` for a test or a tool and stops it by its process id.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -60,4 +60,12 @@ export async function startServer(acHost, { workdir, args = [], maxSeconds = 120
 /** A fresh work directory for the server. */
 export function workdir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), "ac-serve-"));
+}
+
+/**
+ * The protocol's description that the host prints (`ac-host describe`), parsed. It
+ * runs to megabytes (its hostile examples), far over Node's default output buffer.
+ */
+export function describeHost(acHost) {
+  return JSON.parse(execFileSync(acHost, ["describe"], { encoding: "utf8", timeout: 60000, maxBuffer: 64 << 20 }));
 }

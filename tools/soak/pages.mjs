@@ -15,10 +15,9 @@
 //
 //   node tools/soak/pages.mjs --host build/sanitize/tools/ac-host [--seconds 30] [--pages 400] [--seed 1]
 import fs from "node:fs";
-import { execFileSync } from "node:child_process";
 import { parseArgs } from "node:util";
-import { connect, frame } from "../../tests/browser/ws-client.mjs";
-import { startServer, workdir } from "../node/ac-serve.mjs";
+import { connect, frame, OP_BINARY, OP_CONTINUATION, OP_PING, OP_TEXT } from "../../tests/browser/ws-client.mjs";
+import { describeHost, startServer, workdir } from "../node/ac-serve.mjs";
 import { exited, step } from "../node/processes.mjs";
 
 const SANITIZER_MARKS = [
@@ -27,10 +26,6 @@ const SANITIZER_MARKS = [
   "runtime error:",
   "UndefinedBehaviorSanitizer",
 ];
-const OP_TEXT = 0x1;
-const OP_BINARY = 0x2;
-const OP_CONTINUATION = 0x0;
-const OP_PING = 0x9;
 // Sanitizer builds are several times slower: limits are generous, never tight.
 const ANSWER_MS = 60000;
 const STOP_MARGIN_MS = 2000;
@@ -68,7 +63,7 @@ function random(seed) {
 }
 
 const rng = random(Number(options.seed));
-const description = JSON.parse(execFileSync(options.host, ["describe"], { encoding: "utf8", timeout: 60000 }));
+const description = describeHost(options.host);
 const EVENTS = description.requests.map((request) => request.event);
 const OPERATIONS = description.operations.map((operation) => operation.name);
 
