@@ -4,12 +4,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "Codec/DescribedRows.h"
 #include "Codec/FastConversions.h"
 #include "Codec/FrameRateText.h"
 #include "Codec/MediaTypeText.h"
@@ -52,12 +55,6 @@ Guid GuidOf(std::u16string_view text) { return text.empty() ? Guid() : Guid(text
 // The attribute "ID" of the child, empty when either is missing.
 std::u16string_view IDOf(const Children& parent, const XMLCh* child) {
   return ViewOf(AttributeText(parent.Find(child), u"ID"));
-}
-
-// Sets the field only when the attribute "ID" of the child is non-empty.
-void ReadGuidAttribute(const Children& parent, const XMLCh* child, Guid& field) {
-  const std::u16string_view text = IDOf(parent, child);
-  if (!text.empty()) field = Guid(text);
 }
 
 bool ExactTrue(const Children& parent, const XMLCh* name) {
@@ -106,13 +103,6 @@ kilnmedia::FrameRate ReadRate(const Children& element) {
 }
 
 // --- Steps --------------------------------------------------------------------
-
-void DecodeHeader(const Children& root, ACMessageHeader& header) {
-  const UTF16String browserID = Attribute(root, u"browserID", u"ID");
-  if (!browserID.empty()) header.browserID = browserID;
-  ReadGuidAttribute(root, u"msgID", header.msgID);
-  ReadGuidAttribute(root, u"taskID", header.taskID);
-}
 
 // The packet between the first "<![CDATA[" and the last "]]>" when both are there;
 // a sender that used a real CDATA section gives text without markers, taken whole.
@@ -312,15 +302,129 @@ void DecodeEvent(const Children& element, EventInfo& event) {
   ReadChildBool(element, u"showMessage", event.showMessage);
 }
 
-void DecodeMessageScalars(const Children& root, ACMessage& message) {
-  GetAttributeValue(root.Find(u"filePath"), u"path", message.filePath);
-  message.errorInfo = Text(root, u"errorInfo");
-  message.fileContent = Text(root, u"fileContent");
-  message.deleteOnDisk = TriState(StreamFlag(root, u"deleteOnDisk"));
-  message.result = Text(root, u"result");
-  ReadGuidAttribute(root, u"taskItemID", message.taskItemID);
-  ReadChildInt(root, u"percentage", message.percentage);
-  message.allowExit = TriState(StreamFlag(root, u"allowExit"));
+// --- The message, row by row ---------------------------------------------------
+
+// What the message's rows read from, and the two flags that steer how its lists read.
+struct MessageReading {
+  const Children& root;
+  ACMessage& message;
+  bool mediaUseLocalFile = false;
+  bool roughCutUseLocalFile = false;
+};
+
+// The field of the row, read as its form says.
+template <class Record, std::size_t Row, class T>
+void ReadAsRow(const Children& parent, T& value) {
+  using Names = codec::RowNames<Record, Row>;
+  constexpr protocol::XmlForm kForm = Names::kInfo.form;
+  if constexpr (kForm == protocol::XmlForm::kAttribute) {
+    // An empty attribute keeps the field, as an absent one does.
+    const XMLCh* text = AttributeText(parent.Find(Names::kElement), Names::kAttribute);
+    if (text != nullptr && *text != 0) value = text;
+  } else if constexpr (kForm == protocol::XmlForm::kGuidAttribute) {
+    const std::u16string_view text = ViewOf(AttributeText(parent.Find(Names::kElement), Names::kAttribute));
+    if (!text.empty()) value = Guid(text);
+  } else if constexpr (kForm == protocol::XmlForm::kText) {
+    value = Text(parent, Names::kElement);
+  } else if constexpr (kForm == protocol::XmlForm::kTriState) {
+    value = TriState(StreamFlag(parent, Names::kElement));
+  } else if constexpr (kForm == protocol::XmlForm::kDecimal) {
+    ReadChildInt(parent, Names::kElement, value);
+  } else {
+    static_assert(Row != Row, "a form that its row alone does not read: the row names code of its own");
+  }
+}
+
+constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
+template <std::size_t Row>
+using Own = codec::OwnCode<ACMessage, Row>;
+
+// Exact "true"; read before every other field, as the lists read by them.
+void ReadSourceFlags(MessageReading& reading) {
+  reading.mediaUseLocalFile = ExactTrue(reading.root, u"mediaUseLocalFile");
+  reading.roughCutUseLocalFile = ExactTrue(reading.root, u"roughCutUseLocalFile");
+  reading.message.mediaUseLocalFile = TriState(reading.mediaUseLocalFile);
+  reading.message.roughCutUseLocalFile = TriState(reading.roughCutUseLocalFile);
+}
+void ReadOwn(MessageReading&, Own<MessageRow("mediaUseLocalFile")>) {}
+void ReadOwn(MessageReading&, Own<MessageRow("roughCutUseLocalFile")>) {}
+
+void ReadOwn(MessageReading& reading, Own<MessageRow("assetMediaInfoList")>) {
+  if (const DOMElement* list = reading.root.Find(u"assetMediaInfoList")) {
+    DecodeAssetMediaInfoList(list, reading.message.assetMediaInfoList, reading.mediaUseLocalFile,
+                             reading.roughCutUseLocalFile);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("assetItemList")>) {
+  if (const DOMElement* list = reading.root.Find(u"assetItemList")) {
+    DecodeAssetItemList(list, reading.message.assetItemList, reading.roughCutUseLocalFile);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("filePath")>) {
+  // Unlike the other attributes, an empty path is read as given.
+  GetAttributeValue(reading.root.Find(u"filePath"), u"path", reading.message.filePath);
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("ingestItemList")>) {
+  if (const DOMElement* list = reading.root.Find(u"ingestItemList")) {
+    DecodeIngestItemList(list, reading.message.ingestItemList);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("fileList")>) {
+  if (const DOMElement* list = reading.root.Find(u"fileList")) {
+    DecodeAttributeList(list, u"filePath", u"path", reading.message.fileList);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("thumbnailRequest")>) {
+  if (const DOMElement* element = reading.root.Find(u"thumbnailRequest")) {
+    DecodeThumbnailRequest(element, reading.message.thumbnailRequest);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("taskIDList")>) {
+  if (const DOMElement* list = reading.root.Find(u"taskIDList")) DecodeTaskIDList(list, reading.message.taskIDList);
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("actionResultList")>) {
+  if (const DOMElement* list = reading.root.Find(u"actionResultList")) {
+    DecodeActionResultList(list, reading.message.actionResultList);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("commandList")>) {
+  if (const DOMElement* list = reading.root.Find(u"commandList")) {
+    DecodeAttributeList(list, u"command", u"ID", reading.message.commandList);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("fileInfoList")>) {
+  if (const DOMElement* list = reading.root.Find(u"fileInfoList")) {
+    DecodeFileInfoList(list, reading.message.fileInfoList);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("customMetadata")>) {
+  if (const DOMElement* element = reading.root.Find(u"customMetadata")) {
+    DecodeCustomMetadata(element, reading.message.customMetadata.minimumMetadata);
+  }
+}
+void ReadOwn(MessageReading& reading, Own<MessageRow("event")>) {
+  if (const DOMElement* element = reading.root.Find(u"event")) DecodeEvent(element, reading.message.event);
+}
+
+template <std::size_t Row>
+void ReadMessageRow(MessageReading& reading) {
+  constexpr const protocol::FieldInfo& kInfo = codec::kRowInfo<ACMessage, Row>;
+  if constexpr (!codec::IsRead(kInfo)) {
+    return;
+  } else if constexpr (kInfo.codec.empty()) {
+    ReadAsRow<ACMessage, Row>(reading.root, reading.message.*std::get<Row>(protocol::Fields<ACMessage>::kRows).member);
+  } else {
+    ReadOwn(reading, Own<Row>{});
+  }
+}
+
+// The flags first, then the rows in their order. The two lists that call the project
+// model come right after the header, so a call of it that throws leaves the message
+// with the header, the flags and the entries read so far, and nothing else.
+template <std::size_t... Row>
+void ReadMessage(MessageReading& reading, std::index_sequence<Row...>) {
+  ReadSourceFlags(reading);
+  (ReadMessageRow<Row>(reading), ...);
 }
 
 // --- The parser ------------------------------------------------------------------
@@ -404,41 +508,8 @@ bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message, std::stri
   if (!rootElement) return false;
   const Children root(rootElement);
 
-  DecodeHeader(root, message);
-  const bool mediaUseLocalFile = ExactTrue(root, u"mediaUseLocalFile");
-  const bool roughCutUseLocalFile = ExactTrue(root, u"roughCutUseLocalFile");
-  message.mediaUseLocalFile = TriState(mediaUseLocalFile);
-  message.roughCutUseLocalFile = TriState(roughCutUseLocalFile);
-  if (const DOMElement* list = root.Find(u"assetMediaInfoList")) {
-    DecodeAssetMediaInfoList(list, message.assetMediaInfoList, mediaUseLocalFile, roughCutUseLocalFile);
-  }
-  if (const DOMElement* list = root.Find(u"assetItemList")) {
-    DecodeAssetItemList(list, message.assetItemList, roughCutUseLocalFile);
-  }
-  if (const DOMElement* list = root.Find(u"ingestItemList")) {
-    DecodeIngestItemList(list, message.ingestItemList);
-  }
-  if (const DOMElement* list = root.Find(u"fileList")) {
-    DecodeAttributeList(list, u"filePath", u"path", message.fileList);
-  }
-  if (const DOMElement* element = root.Find(u"thumbnailRequest")) {
-    DecodeThumbnailRequest(element, message.thumbnailRequest);
-  }
-  if (const DOMElement* list = root.Find(u"taskIDList")) DecodeTaskIDList(list, message.taskIDList);
-  if (const DOMElement* list = root.Find(u"commandList")) {
-    DecodeAttributeList(list, u"command", u"ID", message.commandList);
-  }
-  if (const DOMElement* list = root.Find(u"actionResultList")) {
-    DecodeActionResultList(list, message.actionResultList);
-  }
-  if (const DOMElement* list = root.Find(u"fileInfoList")) {
-    DecodeFileInfoList(list, message.fileInfoList);
-  }
-  if (const DOMElement* element = root.Find(u"customMetadata")) {
-    DecodeCustomMetadata(element, message.customMetadata.minimumMetadata);
-  }
-  if (const DOMElement* element = root.Find(u"event")) DecodeEvent(element, message.event);
-  DecodeMessageScalars(root, message);
+  MessageReading reading{root, message};
+  ReadMessage(reading, std::make_index_sequence<protocol::kFieldCount<ACMessage>>());
   return true;
 }
 

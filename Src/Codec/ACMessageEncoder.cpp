@@ -4,10 +4,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "Codec/DescribedRows.h"
 #include "Codec/MediaTypeText.h"
 #include "Codec/XMLNames.h"
 #include "Codec/XMLUtilities.h"
@@ -118,13 +122,30 @@ void WriteList(DOMElement* parent, const XMLCh* listName, const List& list, Writ
   for (const auto& entry : list) writeEntry(listElement, entry);
 }
 
-// --- Steps --------------------------------------------------------------------
+// --- A field from its row ----------------------------------------------------
 
-void WriteHeader(const Context& context, const ACMessageHeader& header, DOMElement* parent) {
-  WriteAttributeElement(context, parent, u"browserID", u"ID", header.browserID);
-  WriteIDElement(context, parent, u"msgID", header.msgID);
-  WriteIDElement(context, parent, u"taskID", header.taskID);
+// The field of the row, written as its form says.
+template <class Record, std::size_t Row, class T>
+void WriteAsRow(const Context& context, DOMElement* parent, const T& value) {
+  using Names = codec::RowNames<Record, Row>;
+  constexpr protocol::XmlForm kForm = Names::kInfo.form;
+  if constexpr (kForm == protocol::XmlForm::kAttribute) {
+    WriteAttributeElement(context, parent, Names::kElement, Names::kAttribute, value);
+  } else if constexpr (kForm == protocol::XmlForm::kGuidAttribute) {
+    // The null GUID's text is empty, so a null GUID is left out.
+    WriteAttributeElement(context, parent, Names::kElement, Names::kAttribute, value.AsString());
+  } else if constexpr (kForm == protocol::XmlForm::kText) {
+    WriteTextElement(context, parent, Names::kElement, value);
+  } else if constexpr (kForm == protocol::XmlForm::kTriState) {
+    WriteFlagElement(context, parent, Names::kElement, value);
+  } else if constexpr (kForm == protocol::XmlForm::kDecimal) {
+    WriteIntElement(parent, Names::kElement, value);
+  } else {
+    static_assert(Row != Row, "a form that its row alone does not write: the row names code of its own");
+  }
 }
+
+// --- Steps --------------------------------------------------------------------
 
 void WriteAssetMediaInfo(const Context& context, DOMElement* list, boost::shared_ptr<DK::AssetMediaInfo> info) {
   if (!info) return;  // a null entry has nothing to write
@@ -281,25 +302,73 @@ void WriteCustomMetadata(const Context& context, const CustomMetadataInfo& metad
                   (minimum.storeEmptyInfo ? context.trueText : context.falseText).c_str());
 }
 
-void WriteMessageScalars(const Context& context, const ACMessage& message, DOMElement* parent) {
-  WritePathElement(context, parent, u"filePath", message.filePath);
-  WriteNonNullIDElement(context, parent, u"taskItemID", message.taskItemID);
-  WriteTextElement(context, parent, u"errorInfo", message.errorInfo);
-  WriteTextElement(context, parent, u"fileContent", message.fileContent);
-  // The three flags in the order the format fixes.
-  static constexpr struct {
-    const char16_t* name;
-    std::int32_t ACMessage::*field;
-  } kFlags[] = {
-      {u"deleteOnDisk", &ACMessage::deleteOnDisk},
-      {u"mediaUseLocalFile", &ACMessage::mediaUseLocalFile},
-      {u"roughCutUseLocalFile", &ACMessage::roughCutUseLocalFile},
-  };
-  for (const auto& flag : kFlags) WriteFlagElement(context, parent, flag.name, message.*flag.field);
-  WriteTextElement(context, parent, u"result", message.result);
-  WriteIntElement(parent, u"percentage", message.percentage);
-  WriteFlagElement(context, parent, u"allowExit", message.allowExit);
-  WriteAttributeElement(context, parent, u"host", u"ID", message.host);
+// --- The message, in its write order ----------------------------------------
+
+constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
+template <std::size_t Row>
+using Own = codec::OwnCode<ACMessage, Row>;
+
+template <std::size_t Row>
+void WriteMessageAsRow(const Context& context, const ACMessage& message, DOMElement* root) {
+  WriteAsRow<ACMessage, Row>(context, root, message.*std::get<Row>(protocol::Fields<ACMessage>::kRows).member);
+}
+
+// The code of the fields whose rows name code of their own.
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<MessageRow("assetMediaInfoList")>) {
+  WriteAssetMediaInfoList(context, message.assetMediaInfoList, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("assetItemList")>) {
+  WriteAssetItemList(context, message.assetItemList, root, 1);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("ingestItemList")>) {
+  WriteIngestItemList(context, message.ingestItemList, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("fileList")>) {
+  WriteFileList(context, message.fileList, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("thumbnailRequest")>) {
+  WriteThumbnailRequest(context, message.thumbnailRequest, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("taskIDList")>) {
+  WriteTaskIDList(context, message.taskIDList, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("actionResultList")>) {
+  WriteActionResultList(context, message.actionResultList, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("commandList")>) {
+  WriteCommandList(context, message.commandList, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("customMetadata")>) {
+  WriteCustomMetadata(context, message.customMetadata, root);
+}
+// Their code of their own is the decoder's: they are written as their rows say.
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("filePath")>) {
+  WriteMessageAsRow<MessageRow("filePath")>(context, message, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<MessageRow("mediaUseLocalFile")>) {
+  WriteMessageAsRow<MessageRow("mediaUseLocalFile")>(context, message, root);
+}
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<MessageRow("roughCutUseLocalFile")>) {
+  WriteMessageAsRow<MessageRow("roughCutUseLocalFile")>(context, message, root);
+}
+
+template <std::size_t Row>
+void WriteMessageRow(const Context& context, const ACMessage& message, DOMElement* root) {
+  if constexpr (codec::kRowInfo<ACMessage, Row>.codec.empty()) {
+    WriteMessageAsRow<Row>(context, message, root);
+  } else {
+    WriteOwn(context, message, root, Own<Row>{});
+  }
+}
+
+constexpr auto kMessageWriteOrder = codec::WriteOrderRows<ACMessage>();
+
+template <std::size_t... Place>
+void WriteMessage(const Context& context, const ACMessage& message, DOMElement* root, std::index_sequence<Place...>) {
+  (WriteMessageRow<kMessageWriteOrder[Place]>(context, message, root), ...);
 }
 
 }  // namespace
@@ -311,17 +380,7 @@ DK::DOMDocumentPtr BuildDocument(const ACMessage& message, const kiln::UTF16Stri
   DOMElement* root = document->createElement(rootName.c_str());
   document->appendChild(root);
 
-  WriteHeader(context, message, root);
-  WriteAssetMediaInfoList(context, message.assetMediaInfoList, root);
-  WriteAssetItemList(context, message.assetItemList, root, 1);
-  WriteIngestItemList(context, message.ingestItemList, root);
-  WriteFileList(context, message.fileList, root);
-  WriteThumbnailRequest(context, message.thumbnailRequest, root);
-  WriteTaskIDList(context, message.taskIDList, root);
-  WriteActionResultList(context, message.actionResultList, root);
-  WriteCommandList(context, message.commandList, root);
-  WriteCustomMetadata(context, message.customMetadata, root);
-  WriteMessageScalars(context, message, root);
+  WriteMessage(context, message, root, std::make_index_sequence<kMessageWriteOrder.size()>());
   return document;
 }
 

@@ -8,10 +8,12 @@
 //     use(info.json, message.*member);
 //   });
 //
-// The encoder and the decoder keep their own code: each element there has particulars
-// of its own (when it is left out, how a lenient reader takes it) that the codec tests
-// and the reviewed traces pin; the generic round trip over these rows catches a field
-// that one of them drops.
+// The encoder and the decoder write and read a field from its row where its form says
+// all there is to say. A field with particulars of its own (when it is left out, how a
+// lenient reader takes it, what it steers) names the codec's code for it in its row
+// (FieldInfo::codec), and that code sits in the encoder and the decoder under the
+// field's row; the generic round trip over these rows catches a field that one of them
+// drops.
 //
 // Header only, constant data: safe on any thread.
 #pragma once
@@ -77,6 +79,9 @@ struct FieldInfo {
   std::string_view json;          // the name in the JSON form
   std::string_view defaultValue;  // the default, as JSON text
   std::string_view example;       // a typical value, as JSON text
+  // Empty: the encoder and the decoder take the field from this row alone. Otherwise
+  // what the codec's own code for the field does, by that code's name.
+  std::string_view codec = {};
 };
 
 // One row: what is said of the field, and where it lives in the record.
@@ -97,7 +102,12 @@ namespace detail {
 constexpr FieldInfo Info(std::string_view member, const char* xml, XmlForm form, const char* attribute,
                          XmlDirection direction, std::string_view json, std::string_view defaultValue,
                          std::string_view example) {
-  return FieldInfo{member, xml, form, attribute, direction, json, defaultValue, example};
+  return FieldInfo{member, xml, form, attribute, direction, json, defaultValue, example, {}};
+}
+// A row whose field the codec writes or reads with code of its own.
+constexpr FieldInfo Own(FieldInfo info, std::string_view codec) {
+  info.codec = codec;
+  return info;
 }
 constexpr auto kBoth = XmlDirection::kBoth;
 }  // namespace detail
@@ -179,34 +189,43 @@ struct AssetItemValues {
 
 template <> struct Fields<ACMessage> {
   static constexpr std::string_view kName = "ACMessage";
+  // The order the encoder writes the message's elements in, by member. It is not the
+  // rows' order (the header's two GUIDs, the three flags) and the reviewed traces pin it.
+  static constexpr std::array<std::string_view, 23> kXmlWriteOrder = {
+      "browserID",            "msgID",                "taskID",               "assetMediaInfoList",
+      "assetItemList",        "ingestItemList",       "fileList",             "thumbnailRequest",
+      "taskIDList",           "actionResultList",     "commandList",          "customMetadata",
+      "filePath",             "taskItemID",           "errorInfo",            "fileContent",
+      "deleteOnDisk",         "mediaUseLocalFile",    "roughCutUseLocalFile", "result",
+      "percentage",           "allowExit",            "host"};
   static constexpr auto kRows = [] {
-    using detail::Info; using detail::kBoth; using F = XmlForm; using M = ACMessage; using D = XmlDirection;
+    using detail::Info; using detail::Own; using detail::kBoth; using F = XmlForm; using M = ACMessage; using D = XmlDirection;
     return std::make_tuple(
       Field{Info("browserID",            "browserID",            F::kAttribute,     "ID",              kBoth,          "browserID",            R"("")",   R"("sample-library")"), &M::browserID},
       Field{Info("taskID",               "taskID",               F::kGuidAttribute, "ID",              kBoth,          "taskID",               R"("")",   R"("5b0e6a52-4f0d-4c1e-9a3b-1d2c3e4f5a60")"), &M::taskID},
       Field{Info("msgID",                "msgID",                F::kGuidAttribute, "ID",              kBoth,          "msgID",                R"("")",   R"("7c1f8b63-5a1e-4d2f-8b4c-2e3d4f5a6b71")"), &M::msgID},
-      Field{Info("assetMediaInfoList",   "assetMediaInfoList",   F::kList,          "assetMediaInfo",  kBoth,          "assetMediaInfoList",   "[]",      "[{}]"), &M::assetMediaInfoList},
-      Field{Info("assetItemList",        "assetItemList",        F::kList,          "assetItem",       kBoth,          "assetItemList",        "[]",      "[{}]"), &M::assetItemList},
-      Field{Info("filePath",             "filePath",             F::kAttribute,     "path",            kBoth,          "filePath",             R"("")",   R"("/media/roughcut.prproj")"), &M::filePath},
+      Field{Own(Info("assetMediaInfoList",   "assetMediaInfoList",   F::kList,          "assetMediaInfo",  kBoth,          "assetMediaInfoList",   "[]",      "[{}]"), "WriteAssetMediaInfoList, DecodeAssetMediaInfoList: the source flags steer how entries read"), &M::assetMediaInfoList},
+      Field{Own(Info("assetItemList",        "assetItemList",        F::kList,          "assetItem",       kBoth,          "assetItemList",        "[]",      "[{}]"), "WriteAssetItemList, DecodeAssetItemList: numbered entries, nested lists"), &M::assetItemList},
+      Field{Own(Info("filePath",             "filePath",             F::kAttribute,     "path",            kBoth,          "filePath",             R"("")",   R"("/media/roughcut.prproj")"), "ReadFilePath: an empty path attribute is read as given"), &M::filePath},
       Field{Info("taskItemID",           "taskItemID",           F::kGuidAttribute, "ID",              kBoth,          "taskItemID",           R"("")",   R"("9e3a0d85-7c3a-4f41-ad6e-4a5b6c7d8e93")"), &M::taskItemID},
       Field{Info("errorInfo",            "errorInfo",            F::kText,          nullptr,           kBoth,          "errorInfo",            R"("")",   R"("The file is locked.")"), &M::errorInfo},
       Field{Info("fileContent",          "fileContent",          F::kText,          nullptr,           kBoth,          "fileContent",          R"("")",   R"("<sequence/>")"), &M::fileContent},
-      Field{Info("mediaUseLocalFile",    "mediaUseLocalFile",    F::kTriState,      nullptr,           kBoth,          "mediaUseLocalFile",    "-1",      "1"), &M::mediaUseLocalFile},
-      Field{Info("roughCutUseLocalFile", "roughCutUseLocalFile", F::kTriState,      nullptr,           kBoth,          "roughCutUseLocalFile", "-1",      "1"), &M::roughCutUseLocalFile},
+      Field{Own(Info("mediaUseLocalFile",    "mediaUseLocalFile",    F::kTriState,      nullptr,           kBoth,          "mediaUseLocalFile",    "-1",      "1"), "ReadSourceFlags: exact \"true\", read before the lists it steers"), &M::mediaUseLocalFile},
+      Field{Own(Info("roughCutUseLocalFile", "roughCutUseLocalFile", F::kTriState,      nullptr,           kBoth,          "roughCutUseLocalFile", "-1",      "1"), "ReadSourceFlags: exact \"true\", read before the lists it steers"), &M::roughCutUseLocalFile},
       Field{Info("deleteOnDisk",         "deleteOnDisk",         F::kTriState,      nullptr,           kBoth,          "deleteOnDisk",         "-1",      "0"), &M::deleteOnDisk},
       Field{Info("result",               "result",               F::kText,          nullptr,           kBoth,          "result",               R"("")",   R"("OK")"), &M::result},
-      Field{Info("ingestItemList",       "ingestItemList",       F::kList,          "ingestItem",      kBoth,          "ingestItemList",       "[]",      "[{}]"), &M::ingestItemList},
-      Field{Info("fileList",             "fileList",             F::kList,          "filePath",        kBoth,          "fileList",             "[]",      R"(["/media/clip1.mxf"])"), &M::fileList},
+      Field{Own(Info("ingestItemList",       "ingestItemList",       F::kList,          "ingestItem",      kBoth,          "ingestItemList",       "[]",      "[{}]"), "WriteIngestItemList, DecodeIngestItemList"), &M::ingestItemList},
+      Field{Own(Info("fileList",             "fileList",             F::kList,          "filePath",        kBoth,          "fileList",             "[]",      R"(["/media/clip1.mxf"])"), "WriteFileList, DecodeAttributeList: non-empty paths"), &M::fileList},
       Field{Info("percentage",           "percentage",           F::kDecimal,       nullptr,           kBoth,          "percentage",           "-1",      "40"), &M::percentage},
-      Field{Info("thumbnailRequest",     "thumbnailRequest",     F::kRecord,        nullptr,           kBoth,          "thumbnailRequest",     "{}",      "{}"), &M::thumbnailRequest},
+      Field{Own(Info("thumbnailRequest",     "thumbnailRequest",     F::kRecord,        nullptr,           kBoth,          "thumbnailRequest",     "{}",      "{}"), "WriteThumbnailRequest, DecodeThumbnailRequest: left out without a clip or a time"), &M::thumbnailRequest},
       Field{Info("allowExit",            "allowExit",            F::kTriState,      nullptr,           kBoth,          "allowExit",            "-1",      "1"), &M::allowExit},
-      Field{Info("taskIDList",           "taskIDList",           F::kList,          "taskID",          kBoth,          "taskIDList",           "[]",      R"(["5b0e6a52-4f0d-4c1e-9a3b-1d2c3e4f5a60"])"), &M::taskIDList},
-      Field{Info("actionResultList",     "actionResultList",     F::kList,          "actionResult",    kBoth,          "actionResultList",     "[]",      "[{}]"), &M::actionResultList},
-      Field{Info("commandList",          "commandList",          F::kList,          "command",         kBoth,          "commandList",          "[]",      R"(["refresh"])"), &M::commandList},
+      Field{Own(Info("taskIDList",           "taskIDList",           F::kList,          "taskID",          kBoth,          "taskIDList",           "[]",      R"(["5b0e6a52-4f0d-4c1e-9a3b-1d2c3e4f5a60"])"), "WriteTaskIDList, DecodeTaskIDList: non-empty IDs"), &M::taskIDList},
+      Field{Own(Info("actionResultList",     "actionResultList",     F::kList,          "actionResult",    kBoth,          "actionResultList",     "[]",      "[{}]"), "WriteActionResultList, DecodeActionResultList"), &M::actionResultList},
+      Field{Own(Info("commandList",          "commandList",          F::kList,          "command",         kBoth,          "commandList",          "[]",      R"(["refresh"])"), "WriteCommandList, DecodeAttributeList: non-empty IDs"), &M::commandList},
       Field{Info("host",                 "host",                 F::kAttribute,     "ID",              D::kWrittenOnly, "host",                R"("")",   R"("TSSL")"), &M::host},
-      Field{Info("fileInfoList",         "fileInfoList",         F::kList,          "fileInfo",        D::kReadOnly,   "fileInfoList",         "[]",      "[{}]"), &M::fileInfoList},
-      Field{Info("customMetadata",       "customMetadata",       F::kRecord,        nullptr,           kBoth,          "customMetadata",       "{}",      "{}"), &M::customMetadata},
-      Field{Info("event",                "event",                F::kRecord,        nullptr,           D::kReadOnly,   "event",                "{}",      "{}"), &M::event},
+      Field{Own(Info("fileInfoList",         "fileInfoList",         F::kList,          "fileInfo",        D::kReadOnly,   "fileInfoList",         "[]",      "[{}]"), "DecodeFileInfoList"), &M::fileInfoList},
+      Field{Own(Info("customMetadata",       "customMetadata",       F::kRecord,        nullptr,           kBoth,          "customMetadata",       "{}",      "{}"), "WriteCustomMetadata, DecodeCustomMetadata: only the minimum metadata has an XML form"), &M::customMetadata},
+      Field{Own(Info("event",                "event",                F::kRecord,        nullptr,           D::kReadOnly,   "event",                "{}",      "{}"), "DecodeEvent"), &M::event},
       Field{Info("unassociatedMetadataList", nullptr,            F::kNone,          nullptr,           D::kNone,       "unassociatedMetadataList", "[]",  "[{}]"), &M::unassociatedMetadataList},
       Field{Info("unassociatedMetadataValue", nullptr,           F::kNone,          nullptr,           D::kNone,       "unassociatedMetadataValue", "0",  "1"), &M::unassociatedMetadataValue});
   }();
