@@ -102,6 +102,64 @@ kilnmedia::FrameRate ReadRate(const Children& element) {
   return ParseFrameRateText(ElementTextView(frameRate));
 }
 
+// --- A field from its row ----------------------------------------------------
+
+template <class Record>
+void ReadFields(const Children& element, Record& record);
+
+// The field of the row, read as its form says.
+template <class Record, std::size_t Row, class T>
+void ReadAsRow(const Children& parent, T& value) {
+  using Names = codec::RowNames<Record, Row>;
+  constexpr protocol::XmlForm kForm = Names::kInfo.form;
+  if constexpr (kForm == protocol::XmlForm::kAttribute) {
+    // An empty attribute keeps the field, as an absent one does.
+    const XMLCh* text = AttributeText(parent.Find(Names::kElement), Names::kAttribute);
+    if (text != nullptr && *text != 0) value = text;
+  } else if constexpr (kForm == protocol::XmlForm::kGuidAttribute) {
+    const std::u16string_view text = ViewOf(AttributeText(parent.Find(Names::kElement), Names::kAttribute));
+    if (!text.empty()) value = Guid(text);
+  } else if constexpr (kForm == protocol::XmlForm::kGuidText) {
+    const std::u16string_view text = ChildTextView(parent, Names::kElement);
+    if (!text.empty()) value = Guid(text);
+  } else if constexpr (kForm == protocol::XmlForm::kText) {
+    value = Text(parent, Names::kElement);
+  } else if constexpr (kForm == protocol::XmlForm::kTicks) {
+    // An absent time keeps the field.
+    if (parent.Find(Names::kElement)) value = ReadTime(parent, Names::kElement, ReadRate(parent));
+  } else if constexpr (kForm == protocol::XmlForm::kTriState) {
+    value = TriState(StreamFlag(parent, Names::kElement));
+  } else if constexpr (kForm == protocol::XmlForm::kFlag) {
+    ReadChildBool(parent, Names::kElement, value);
+  } else if constexpr (kForm == protocol::XmlForm::kDecimal) {
+    ReadChildInt(parent, Names::kElement, value);
+  } else if constexpr (kForm == protocol::XmlForm::kRecord) {
+    if (const DOMElement* element = parent.Find(Names::kElement)) ReadFields(element, value);
+  } else {
+    static_assert(Row != Row, "a form that its row alone does not read: the row names code of its own");
+  }
+}
+
+// A field of a record whose rows name no code of their own.
+template <class Record, std::size_t Row>
+void ReadField(const Children& element, Record& record) {
+  constexpr const protocol::FieldInfo& kInfo = codec::kRowInfo<Record, Row>;
+  static_assert(kInfo.codec.empty(), "a field with code of its own is read by that code");
+  if constexpr (codec::IsRead(kInfo)) {
+    ReadAsRow<Record, Row>(element, record.*std::get<Row>(protocol::Fields<Record>::kRows).member);
+  }
+}
+
+// Every field of such a record, in the rows' order.
+template <class Record, std::size_t... Row>
+void ReadFields(const Children& element, Record& record, std::index_sequence<Row...>) {
+  (ReadField<Record, Row>(element, record), ...);
+}
+template <class Record>
+void ReadFields(const Children& element, Record& record) {
+  ReadFields(element, record, std::make_index_sequence<protocol::kFieldCount<Record>>());
+}
+
 // --- Steps --------------------------------------------------------------------
 
 // The packet between the first "<![CDATA[" and the last "]]>" when both are there;
@@ -211,8 +269,7 @@ void DecodeIngestItemList(const DOMNode* list, DK::IngestItemList& target) {
   ForEachItem(list, u"ingestItem", [&](const DOMElement* element) {
     const Children item(element);
     boost::shared_ptr<DK::IngestItem> ingest(new DK::IngestItem());
-    ingest->path = Attribute(item, u"filePath", u"path");
-    ingest->aliasName = Text(item, u"aliasName");  // text here, not the "name" attribute
+    ReadFields(item, *ingest);
     target.push_back(ingest);
   });
 }
@@ -230,15 +287,6 @@ void DecodeTaskIDList(const DOMNode* list, DK::GuidList& target) {
     const std::u16string_view text = ViewOf(AttributeText(item, u"ID"));
     if (!text.empty()) target.emplace_back(text);
   });
-}
-
-void DecodeThumbnailRequest(const Children& element, ThumbnailRequest& request) {
-  request.clipPath = Text(element, u"clipPath");
-  const std::u16string_view assetID = ChildTextView(element, u"assetID");  // text, not an attribute
-  if (!assetID.empty()) request.assetID = Guid(assetID);
-  const kilnmedia::FrameRate rate = ReadRate(element);
-  if (element.Find(u"startTime")) request.startTime = ReadTime(element, u"startTime", rate);
-  request.thumbPath = Text(element, u"thumbPath");
 }
 
 void DecodeActionResultList(const DOMNode* list, DK::ActionResultList& target) {
@@ -262,9 +310,7 @@ void DecodeFileInfoList(const DOMNode* list, DK::FileInfoList& target) {
   ForEachItem(list, u"fileInfo", [&](const DOMElement* element) {
     const Children item(element);
     boost::shared_ptr<DK::FileInfo> info(new DK::FileInfo());
-    info->assetID = GuidOf(IDOf(item, u"assetID"));
-    info->path = Attribute(item, u"filePath", u"path");
-    info->lastModifyTime = Text(item, u"fileLastModificationTime");  // a direct child here
+    ReadFields(item, *info);
     target.push_back(info);
   });
 }
@@ -296,12 +342,6 @@ void DecodeCustomMetadata(const DOMNode* element, MinimumMetadataInfo& metadata)
   ReadChildBool(minimum, u"storeEmptyInfo", metadata.storeEmptyInfo);
 }
 
-void DecodeEvent(const Children& element, EventInfo& event) {
-  event.eventType = Text(element, u"eventType");
-  event.eventString = Text(element, u"eventString");
-  ReadChildBool(element, u"showMessage", event.showMessage);
-}
-
 // --- The message, row by row ---------------------------------------------------
 
 // What the message's rows read from, and the two flags that steer how its lists read.
@@ -312,40 +352,19 @@ struct MessageReading {
   bool roughCutUseLocalFile = false;
 };
 
-// The field of the row, read as its form says.
-template <class Record, std::size_t Row, class T>
-void ReadAsRow(const Children& parent, T& value) {
-  using Names = codec::RowNames<Record, Row>;
-  constexpr protocol::XmlForm kForm = Names::kInfo.form;
-  if constexpr (kForm == protocol::XmlForm::kAttribute) {
-    // An empty attribute keeps the field, as an absent one does.
-    const XMLCh* text = AttributeText(parent.Find(Names::kElement), Names::kAttribute);
-    if (text != nullptr && *text != 0) value = text;
-  } else if constexpr (kForm == protocol::XmlForm::kGuidAttribute) {
-    const std::u16string_view text = ViewOf(AttributeText(parent.Find(Names::kElement), Names::kAttribute));
-    if (!text.empty()) value = Guid(text);
-  } else if constexpr (kForm == protocol::XmlForm::kText) {
-    value = Text(parent, Names::kElement);
-  } else if constexpr (kForm == protocol::XmlForm::kTriState) {
-    value = TriState(StreamFlag(parent, Names::kElement));
-  } else if constexpr (kForm == protocol::XmlForm::kDecimal) {
-    ReadChildInt(parent, Names::kElement, value);
-  } else {
-    static_assert(Row != Row, "a form that its row alone does not read: the row names code of its own");
-  }
-}
-
 constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
 template <std::size_t Row>
 using Own = codec::OwnCode<ACMessage, Row>;
 
-// Exact "true"; read before every other field, as the lists read by them.
+// Exact "true", and read before every other field: how the two lists of media read
+// depends on them.
 void ReadSourceFlags(MessageReading& reading) {
   reading.mediaUseLocalFile = ExactTrue(reading.root, u"mediaUseLocalFile");
   reading.roughCutUseLocalFile = ExactTrue(reading.root, u"roughCutUseLocalFile");
   reading.message.mediaUseLocalFile = TriState(reading.mediaUseLocalFile);
   reading.message.roughCutUseLocalFile = TriState(reading.roughCutUseLocalFile);
 }
+// Read already, by ReadSourceFlags.
 void ReadOwn(MessageReading&, Own<MessageRow("mediaUseLocalFile")>) {}
 void ReadOwn(MessageReading&, Own<MessageRow("roughCutUseLocalFile")>) {}
 
@@ -374,10 +393,9 @@ void ReadOwn(MessageReading& reading, Own<MessageRow("fileList")>) {
     DecodeAttributeList(list, u"filePath", u"path", reading.message.fileList);
   }
 }
+// Its code of its own is the encoder's: it is read as its row says.
 void ReadOwn(MessageReading& reading, Own<MessageRow("thumbnailRequest")>) {
-  if (const DOMElement* element = reading.root.Find(u"thumbnailRequest")) {
-    DecodeThumbnailRequest(element, reading.message.thumbnailRequest);
-  }
+  ReadAsRow<ACMessage, MessageRow("thumbnailRequest")>(reading.root, reading.message.thumbnailRequest);
 }
 void ReadOwn(MessageReading& reading, Own<MessageRow("taskIDList")>) {
   if (const DOMElement* list = reading.root.Find(u"taskIDList")) DecodeTaskIDList(list, reading.message.taskIDList);
@@ -401,9 +419,6 @@ void ReadOwn(MessageReading& reading, Own<MessageRow("customMetadata")>) {
   if (const DOMElement* element = reading.root.Find(u"customMetadata")) {
     DecodeCustomMetadata(element, reading.message.customMetadata.minimumMetadata);
   }
-}
-void ReadOwn(MessageReading& reading, Own<MessageRow("event")>) {
-  if (const DOMElement* element = reading.root.Find(u"event")) DecodeEvent(element, reading.message.event);
 }
 
 template <std::size_t Row>

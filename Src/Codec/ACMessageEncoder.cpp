@@ -134,8 +134,13 @@ void WriteAsRow(const Context& context, DOMElement* parent, const T& value) {
   } else if constexpr (kForm == protocol::XmlForm::kGuidAttribute) {
     // The null GUID's text is empty, so a null GUID is left out.
     WriteAttributeElement(context, parent, Names::kElement, Names::kAttribute, value.AsString());
+  } else if constexpr (kForm == protocol::XmlForm::kGuidText) {
+    WriteTextElement(context, parent, Names::kElement, value.AsString());
   } else if constexpr (kForm == protocol::XmlForm::kText) {
     WriteTextElement(context, parent, Names::kElement, value);
+  } else if constexpr (kForm == protocol::XmlForm::kTicks) {
+    WriteTimeElement(parent, Names::kElement, value);
+    if (value != kilnmedia::kTime_Invalid) AddChildElement(parent, u"frameRate", context.rateText.c_str());
   } else if constexpr (kForm == protocol::XmlForm::kTriState) {
     WriteFlagElement(context, parent, Names::kElement, value);
   } else if constexpr (kForm == protocol::XmlForm::kDecimal) {
@@ -143,6 +148,26 @@ void WriteAsRow(const Context& context, DOMElement* parent, const T& value) {
   } else {
     static_assert(Row != Row, "a form that its row alone does not write: the row names code of its own");
   }
+}
+
+// A field of a record whose rows name no code of their own.
+template <class Record, std::size_t Row>
+void WriteField(const Context& context, const Record& record, DOMElement* parent) {
+  constexpr const protocol::FieldInfo& kInfo = codec::kRowInfo<Record, Row>;
+  static_assert(kInfo.codec.empty(), "a field with code of its own is written by that code");
+  if constexpr (codec::IsWritten(kInfo)) {
+    WriteAsRow<Record, Row>(context, parent, record.*std::get<Row>(protocol::Fields<Record>::kRows).member);
+  }
+}
+
+// Every field of such a record, in the rows' order.
+template <class Record, std::size_t... Row>
+void WriteFields(const Context& context, const Record& record, DOMElement* parent, std::index_sequence<Row...>) {
+  (WriteField<Record, Row>(context, record, parent), ...);
+}
+template <class Record>
+void WriteFields(const Context& context, const Record& record, DOMElement* parent) {
+  WriteFields(context, record, parent, std::make_index_sequence<protocol::kFieldCount<Record>>());
 }
 
 // --- Steps --------------------------------------------------------------------
@@ -214,9 +239,7 @@ void WriteAssetItemList(const Context& context, const DK::AssetItemList& items, 
 void WriteIngestItemList(const Context& context, const DK::IngestItemList& items, DOMElement* parent) {
   WriteList(parent, u"ingestItemList", items, [&](DOMElement* list, boost::shared_ptr<DK::IngestItem> item) {
     if (!item) return;
-    DOMElement* entry = AddChildElement(list, u"ingestItem");
-    WritePathElement(context, entry, u"filePath", item->path);
-    WriteTextElement(context, entry, u"aliasName", item->aliasName);
+    WriteFields(context, *item, AddChildElement(list, u"ingestItem"));
   });
 }
 
@@ -227,12 +250,7 @@ void WriteFileList(const Context& context, const DK::StringList& files, DOMEleme
 
 void WriteThumbnailRequest(const Context& context, const ThumbnailRequest& request, DOMElement* parent) {
   if (request.clipPath.empty() && request.startTime == kilnmedia::kTime_Invalid) return;
-  DOMElement* element = AddChildElement(parent, u"thumbnailRequest");
-  WriteTextElement(context, element, u"assetID", request.assetID.AsString());
-  WriteTextElement(context, element, u"clipPath", request.clipPath);
-  WriteTextElement(context, element, u"thumbPath", request.thumbPath);
-  WriteTimeElement(element, u"startTime", request.startTime);
-  if (request.startTime != kilnmedia::kTime_Invalid) AddChildElement(element, u"frameRate", context.rateText.c_str());
+  WriteFields(context, request, AddChildElement(parent, u"thumbnailRequest"));
 }
 
 void WriteTaskIDList(const Context& context, const DK::GuidList& ids, DOMElement* parent) {
