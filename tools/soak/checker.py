@@ -30,38 +30,60 @@ import re
 from generator import ROUGH_CUT_EXTENSION, SIDECAR_EXTENSION
 
 MC_STATION = "AC.Station.MCAssetConnector"
-PANEL_PREFIX = "com.norvik.host.notification."
 
-# Dispatcher operation -> the classes (media collection) and the events (panel) that
-# carry its answer. None: the connector of that mode passes the answer on to no one.
-ANSWERS = {
-    "ImportXMP": (("ImportXMPFinishedMessage",), ("ImportXMPStatus", "ReadXMPFromDiskStatus")),
-    "DeleteAssets": (("DeleteAssetsFinishedMessage",), ("DeleteAssetStatus",)),
-    "TriggerSaveAssets": (("TriggerSaveAssetsFinishedMessage",), None),
-    "CloseAssets": (("CloseAssetsFinishedMessage",), ("CloseAsset",)),
-    "RequestThumbnail": (("RequestThumbnaiFinishedMessage",), ("RequestThumbnailStatus",)),
-    "FinishImportFile": (("IngestFinishedMessage",), ("FinishIngest",)),
-    "OpenLoggingClip": (("OpenLoggingClipFinishedMessage",), ("OpenAssetStatus",)),
-    "OpenRoughCut": (("OpenRoughCutStatusMessage",), ("OpenAssetStatus",)),
-    "CreateRoughCut": (("CreateRoughCutStatusMessage",), ("CreateRoughCutStatus",)),
-    "AppendClips": (("AppendClipsFinishedMessage",), ("AppendClipsStatus",)),
-    "SendToSplicer": (("SendToSplicerFinishedMessage",), ("SendToSplicerStatus",)),
-    "SelectAssets": (None, ("SelectAssetsStatus",)),
-    "WriteXMPToDisk": (("WriteXMPToDiskFinishedMessage",), ("WriteXMPToDiskStatus",)),
-    "WriteRoughCutToDisk": (("WriteRoughCutToDiskFinishedMessage",), ("WriteRoughCutToDiskStatus",)),
-    "ExportAssets": (("ExportFinishedMessage",), ("ExportAssetStatus",)),
-    "RegisterMonitorXMP": (("RegisterMonitorXMPStatusMessage",), ("RegisterMonitorXMPStatus",)),
-    "UnregisterMonitorXMP": (("UnregisterMonitorXMPStatusMessage",), ("UnregisterMonitorXMPStatus",)),
-    "RefreshXMP": (("RefreshXMPFinishedMessage",), ("RefreshXMPStatus",)),
-    "ReSyncAssets": (None, ("ReSyncAssetStatus",)),
-    "UpdateXMPWithCustomData": (("UpdateXMPWithCustomDataFinishedMessage",), ("UpdateXMPWithCustomDataStatus",)),
+# Dispatcher operation -> the notifier operation the reference dispatcher answers it
+# with (its table in docs/platform.md). What that answer becomes in each mode, the
+# station message and the panel events, is the plug-in's to say: Answers reads it
+# from the description (`ac-host describe`).
+ANSWERED_BY = {
+    "ImportXMP": "NotifyReadXMPFromDiskFinished",
+    "DeleteAssets": "NotifyDeleteAssetsFinished",
+    "TriggerSaveAssets": "NotifyTriggerSaveAssetsFinished",
+    "CloseAssets": "NotifyCloseAssetsFinished",
+    "RequestThumbnail": "NotifyRequestThumbnailFinished",
+    "FinishImportFile": "NotifyIngestFinished",
+    "OpenLoggingClip": "NotifyOpenLoggingClipFinished",
+    "OpenRoughCut": "NotifyOpenRoughCutFinished",
+    "CreateRoughCut": "NotifyCreateRoughCutFinished",
+    "AppendClips": "NotifyAppendClipsFinished",
+    "SendToSplicer": "NotifySendToSplicerFinished",
+    "SelectAssets": "NotifySelectAssetsFinished",
+    "WriteXMPToDisk": "NotifyWriteXMPToDiskFinished",
+    "WriteRoughCutToDisk": "NotifyWriteRoughCutToDiskFinished",
+    "ExportAssets": "NotifyExportFinished",
+    "RegisterMonitorXMP": "NotifyRegisterMonitorXMPFinished",
+    "UnregisterMonitorXMP": "NotifyUnregisterMonitorXMPFinished",
+    "RefreshXMP": "NotifyRefreshXMPFinished",
+    "ReSyncAssets": "NotifyReSyncAssetFinished",
+    "UpdateXMPWithCustomData": "NotifyUpdateXMPWithCustomDataFinished",
 }
-# Answered with the task's identity only: the notification has no msgID, and the
-# connector repeats the taskID in its place.
-TASK_ONLY = {"FinishImportFile"}
 
-ANSWER_CLASSES = {c for mc, _ in ANSWERS.values() if mc for c in mc}
-ANSWER_EVENTS = {PANEL_PREFIX + e for _, panel in ANSWERS.values() if panel for e in panel}
+
+class Answers:
+    """What carries the answer to each dispatcher operation of ANSWERED_BY, as the
+    description says of the notifier operation that answers it: the station message
+    the media-collection connector posts and the full names of the events the panel
+    connector may send, each None when that connector passes the answer on to no one;
+    and whether the answer has the task's identity only (an operation without a
+    msgID, for which the connector repeats the taskID in its place)."""
+
+    def __init__(self, description, answered_by=None):
+        operations = {operation["name"]: operation for operation in description["operations"]}
+        events = {notification["name"]: notification["event"] for notification in description["notifications"]}
+        self.kinds = {}
+        self.task_only = set()
+        for request, answer in (ANSWERED_BY if answered_by is None else answered_by).items():
+            row = operations.get(answer)
+            if row is None:
+                raise ValueError("the description has no notifier operation %s, which answers %s" % (answer, request))
+            station = row.get("stationMessage")
+            panel = tuple(events[event] for event in row.get("panelEvents") or ())
+            self.kinds[request] = ((station,) if station else None, panel or None)
+            if "msgID" not in row["arguments"]:
+                self.task_only.add(request)
+        self.classes = {c for mc, _ in self.kinds.values() if mc for c in mc}
+        self.events = {e for _, panel in self.kinds.values() if panel for e in panel}
+
 
 HEADER = re.compile(r'^(?:<\?xml[^>]*\?>)?<hostNotification>(?:<browserID ID="[^"]*"/>)?'
                     r'(?:<msgID ID="([^"]*)"/>)?(?:<taskID ID="([^"]*)"/>)?')
@@ -82,17 +104,18 @@ def panel_identities(payload):
 
 
 class Request:
-    def __init__(self, operation, task, msg, index, kinds):
+    def __init__(self, operation, task, msg, index, kinds, task_only):
         self.operation = operation
         self.task = task
         self.msg = msg
         self.index = index
         self.kinds = kinds
+        self.task_only = task_only
 
     def expects(self, kind, task, msg):
         if kind not in self.kinds:
             return False
-        if self.operation in TASK_ONLY:
+        if self.task_only:
             return task == self.task and msg == self.task
         return task == self.task and msg == self.msg
 
@@ -101,7 +124,7 @@ class Request:
                                                           self.index + 1)
 
 
-def check_trace(scenario_lines, trace_lines):
+def check_trace(scenario_lines, trace_lines, answers):
     faults = []
     actions = {}
     for number, line in enumerate(scenario_lines, 1):
@@ -166,22 +189,23 @@ def check_trace(scenario_lines, trace_lines):
         if kind == "dispatcher" and entry.get("dispatcher") == "working":
             operation = entry.get("operation")
             arguments = entry.get("arguments") or {}
-            if operation in ANSWERS:
-                mc, panel = ANSWERS[operation]
-                kinds = mc if mode_mc else (tuple(PANEL_PREFIX + e for e in panel) if panel else None)
+            if operation in answers.kinds:
+                mc, panel = answers.kinds[operation]
+                kinds = mc if mode_mc else panel
                 if not kinds:
                     stats["unseen"] += 1
                 else:
                     stats["requests"] += 1
                     pending.append(Request(operation, str(arguments.get("taskID", "")).upper(),
-                                           str(arguments.get("msgID", "")).upper(), index, kinds))
+                                           str(arguments.get("msgID", "")).upper(), index, kinds,
+                                           operation in answers.task_only))
             continue
         answer = None
         if current and current[0] == "deliver":
-            if kind == "posted" and entry.get("station") == MC_STATION and entry.get("class") in ANSWER_CLASSES:
+            if kind == "posted" and entry.get("station") == MC_STATION and entry.get("class") in answers.classes:
                 record = entry.get("record") or {}
                 answer = (entry["class"], str(record.get("taskID", "")).upper(), str(record.get("msgID", "")).upper())
-            elif kind == "panel" and entry.get("event") in ANSWER_EVENTS:
+            elif kind == "panel" and entry.get("event") in answers.events:
                 identities = panel_identities(entry.get("payload", ""))
                 if identities is None:
                     faults.append("trace line %d: answer %s without a readable header: %.200s" %

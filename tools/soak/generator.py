@@ -37,13 +37,13 @@ class Vocabulary:
         self.panel_events = tuple(request["event"] for request in description["requests"])
         self.notify = {operation["name"]: tuple(operation["arguments"]) for operation in description["operations"]}
 
-    @staticmethod
-    def of_host(host):
-        """The vocabulary of that ac-host."""
-        import subprocess
 
-        text = subprocess.run([host, "describe"], check=True, capture_output=True, text=True, timeout=60).stdout
-        return Vocabulary(json.loads(text))
+def describe(host):
+    """The description of the protocol that ac-host prints."""
+    import subprocess
+
+    text = subprocess.run([host, "describe"], check=True, capture_output=True, text=True, timeout=60).stdout
+    return json.loads(text)
 
 
 # The fields a request (by class or event name, without "Message") must carry to reach the dispatcher.

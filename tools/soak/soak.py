@@ -34,8 +34,8 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from checker import check_files, check_trace  # noqa: E402
-from generator import Layout, Vocabulary, generate  # noqa: E402
+from checker import Answers, check_files, check_trace  # noqa: E402
+from generator import Layout, Vocabulary, describe, generate  # noqa: E402
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer", "ERROR: ThreadSanitizer", "ERROR: MemorySanitizer")
@@ -156,7 +156,7 @@ def check_status(status, err, meta, scenario):
     return faults
 
 
-def session(host, vocabulary, seed, run_dir, timeout, repeat):
+def session(host, vocabulary, answers, seed, run_dir, timeout, repeat):
     box = os.path.join(run_dir, "box")
     sentinel = os.path.join(run_dir, "sentinel")
     layout = Layout(sentinel)
@@ -170,7 +170,7 @@ def session(host, vocabulary, seed, run_dir, timeout, repeat):
     status, out, err, seconds = run_host(host, seed, scenario, work, timeout)
     faults = check_status(status, err, meta, scenario)
     trace = out.decode("utf-8", "replace").splitlines()
-    trace_faults, expected, stats = check_trace(scenario_text.splitlines(), trace)
+    trace_faults, expected, stats = check_trace(scenario_text.splitlines(), trace, answers)
     faults += trace_faults
     if status in (0, 2):
         faults += check_files(work, expected)
@@ -217,7 +217,9 @@ def main():
     args = parser.parse_args()
 
     host = os.path.abspath(args.host)
-    vocabulary = Vocabulary.of_host(host)
+    description = describe(host)
+    vocabulary = Vocabulary(description)
+    answers = Answers(description)
     failures_dir = os.path.abspath(args.failures or os.path.join(os.getcwd(), "soak-failures"))
     os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1")
     os.environ.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
@@ -233,7 +235,7 @@ def main():
             if args.max_seconds and time.monotonic() - started > args.max_seconds:
                 break
             repeat = args.repeat_every > 0 and (seed - args.seed) % args.repeat_every == 0
-            faults, details = session(host, vocabulary, seed, run_dir, args.timeout, repeat)
+            faults, details = session(host, vocabulary, answers, seed, run_dir, args.timeout, repeat)
             ran += 1
             for key, value in details["stats"].items():
                 totals[key] = totals.get(key, 0) + value

@@ -10,7 +10,7 @@ import unittest
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from checker import check_trace  # noqa: E402
+from checker import ANSWERED_BY, Answers, check_trace  # noqa: E402
 from generator import Layout, Vocabulary, generate  # noqa: E402
 
 T1 = "11111111-1111-4111-8111-111111111111"
@@ -37,6 +37,26 @@ def panel_answer(event="WriteXMPToDiskStatus", task=T1, msg=M1):
                                                                                                            task)
     return {"trace": "panel", "event": "com.norvik.host.notification." + event, "payload": payload}
 
+
+# The answering notifier operations of the requests below, in the shape of
+# `ac-host describe`; the soak reads the host's own.
+PREFIX = "com.norvik.host.notification."
+DESCRIPTION = {
+    "operations": [
+        {"name": "NotifyWriteXMPToDiskFinished", "arguments": ["taskID", "msgID", "result", "actionResults"],
+         "panelEvents": ["WriteXMPToDiskStatus"], "stationMessage": "WriteXMPToDiskFinishedMessage"},
+        {"name": "NotifySelectAssetsFinished", "arguments": ["taskID", "msgID", "result", "actionResults"],
+         "panelEvents": ["SelectAssetsStatus"], "stationMessage": None},
+        {"name": "NotifyIngestFinished", "arguments": ["taskID"], "panelEvents": ["FinishIngest"],
+         "stationMessage": "IngestFinishedMessage"},
+        {"name": "NotifyExportFinished", "arguments": ["taskID", "msgID", "result", "actionResults"],
+         "panelEvents": ["ExportAssetStatus"], "stationMessage": "ExportFinishedMessage"},
+    ],
+    "notifications": [{"name": name, "event": PREFIX + name}
+                      for name in ("WriteXMPToDiskStatus", "SelectAssetsStatus", "FinishIngest", "ExportAssetStatus")],
+}
+ANSWERS = Answers(DESCRIPTION, {request: ANSWERED_BY[request]
+                                for request in ("WriteXMPToDisk", "SelectAssets", "FinishImportFile", "ExportAssets")})
 
 SCENARIO = [
     {"action": "initialize"},                      # 1
@@ -100,10 +120,19 @@ class CheckerTest(unittest.TestCase):
     def test_cases(self):
         for label, entries, count, text in CASES:
             with self.subTest(label):
-                faults, _, _ = check_trace(LINES, [json.dumps(e) for e in entries])
+                faults, _, _ = check_trace(LINES, [json.dumps(e) for e in entries], ANSWERS)
                 self.assertEqual(len(faults), count, faults)
                 for fault in faults:
                     self.assertIn(text, fault)
+
+    def test_answers_come_from_the_description(self):
+        self.assertEqual(ANSWERS.kinds["WriteXMPToDisk"],
+                         (("WriteXMPToDiskFinishedMessage",), (PREFIX + "WriteXMPToDiskStatus",)))
+        self.assertEqual(ANSWERS.kinds["SelectAssets"], (None, (PREFIX + "SelectAssetsStatus",)))
+        self.assertEqual(ANSWERS.task_only, {"FinishImportFile"})
+        # An answering operation that the description lacks stops the soak before it starts.
+        with self.assertRaisesRegex(ValueError, "NotifyRefreshXMPFinished"):
+            Answers(DESCRIPTION, {"RefreshXMP": ANSWERED_BY["RefreshXMP"]})
 
     def test_a_seed_names_one_scenario(self):
         layout = Layout("/sentinel")
