@@ -227,6 +227,7 @@ void DecodeAssetMediaInfoList(const DOMNode* list, DK::AssetMediaInfoList& targe
 void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool roughCutUseLocalFile) {
   // Sorted by the "order" numbers; the first item with a number keeps it.
   std::map<std::int32_t, boost::shared_ptr<DK::AssetItem>> ordered;
+  auto last = ordered.end();
   ForEachItem(list, u"assetItem", [&](const DOMElement* element) {
     const Children item(element);
     int order = -1;
@@ -259,8 +260,9 @@ void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool ro
     if (roughCutUseLocalFile && type == DK::kAssetMediaType_RoughCut) {
       DK::QVLibrarySupport::SyncRoughCutFileContent(assetItem);
     }
-    // Items usually come numbered in ascending order, so the end is the usual place.
-    ordered.emplace_hint(ordered.end(), order, std::move(assetItem));
+    // Items usually come numbered in order, so an item's place is usually beside
+    // the last one's.
+    last = ordered.emplace_hint(last, order, std::move(assetItem));
   });
   for (auto& entry : ordered) target.push_back(std::move(entry.second));
 }
@@ -324,12 +326,14 @@ void DecodeCustomMetadata(const DOMNode* element, MinimumMetadataInfo& metadata)
     GetAttributeValue(space, u"URI", record->uri);
     GetAttributeValue(space, u"prefix", record->prefix);
     // One pass: a name already present was set by its first element, whose text
-    // wins, so later ones are not inserted. Writers emit names in ascending order,
-    // which makes the end of the map the place to insert.
+    // wins, so later ones are not inserted. Names come in runs of ascending (or
+    // descending) order, the encoder's all in one, so a name's place is usually
+    // beside the last one's: hinted there, it costs no search.
     auto& properties = record->properties;
+    auto last = properties.end();
     for (const DOMNode* child = space->getFirstChild(); child; child = child->getNextSibling()) {
       if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
-      properties.emplace_hint(properties.end(), child->getNodeName(), ElementTextView(child));
+      last = properties.emplace_hint(last, child->getNodeName(), ElementTextView(child));
     }
     metadata.namespaces.push_back(record);
   });

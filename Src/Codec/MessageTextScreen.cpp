@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <xercesc/util/XMLString.hpp>
@@ -48,162 +50,383 @@ constexpr std::size_t kMaxElementChain = 64;
 constexpr std::size_t kMaxWorkPerCodeUnit = 16;
 constexpr std::size_t kWorkAllowance = std::size_t{4} << 20;
 
+constexpr std::uint32_t kNone = UINT32_MAX;
+
 // The characters XMLString::equals reads of a and b before it decides, plus one
 // for the link that led to a.
-std::size_t Compared(const std::u16string& a, Text b) {
+std::size_t Compared(Text a, Text b) {
   const std::size_t n = std::min(a.size(), b.size());
   std::size_t i = 0;
   while (i < n && a[i] == b[i]) ++i;
   return i + 2;
 }
 
+// The screen's own tables are keyed once per process at random: the names come
+// from the panel, and an unkeyed hash could be made to crowd these tables as the
+// parser's are crowded. Names hash as polynomials modulo a prime at a random point
+// (two names collide with a chance of about their length over 2^61), integer keys
+// by a random odd multiplier.
+constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+
+struct TableKeys {
+  std::uint64_t point;       // in [2, kPrime)
+  std::uint64_t multiplier;  // odd
+};
+
+const TableKeys& Keys() {
+  static const TableKeys keys = [] {
+    std::uint64_t a = 0, b = 0;
+    try {
+      std::random_device device;
+      a = (std::uint64_t{device()} << 32) ^ device();
+      b = (std::uint64_t{device()} << 32) ^ device();
+    } catch (...) {
+      // No source of randomness: the clock still keeps the keys from being known
+      // in advance.
+      a = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      b = a * 0x9E3779B97F4A7C15u + reinterpret_cast<std::uintptr_t>(&a);
+    }
+    return TableKeys{a % (kPrime - 2) + 2, b | 1};
+  }();
+  return keys;
+}
+
+// a * b modulo kPrime, for a < 2^62 and b < kPrime.
+std::uint64_t MultiplyModPrime(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  std::uint64_t r = (static_cast<std::uint64_t>(product) & kPrime) + static_cast<std::uint64_t>(product >> 61);
+  r = (r & kPrime) + (r >> 61);
+  return r >= kPrime ? r - kPrime : r;
+}
+
+// Two code units at a time; no code unit is NUL, so names of different lengths
+// are different polynomials.
+std::uint64_t NameHash(Text name, std::uint64_t point) {
+  std::uint64_t h = 0;
+  std::size_t i = 0;
+  for (; i + 1 < name.size(); i += 2) {
+    h = MultiplyModPrime(h + (std::uint64_t{name[i]} | std::uint64_t{name[i + 1]} << 16), point);
+  }
+  if (i < name.size()) h = MultiplyModPrime(h + name[i], point);
+  return h;
+}
+
+// Non-zero 64-bit keys to node numbers, open addressing with linear probing.
+class NodeTable {
+ public:
+  explicit NodeTable(std::size_t& steps) : mMultiplier(Keys().multiplier), mSteps(steps) {}
+
+  // Where the node of key goes: its slot, or the empty one that it takes. Valid
+  // until the next call.
+  std::uint32_t& Slot(std::uint64_t key) {
+    if (2 * (mCount + 1) > mSlots.size()) Resize(mSlots.empty() ? kFirstBits : mBits + 1);
+    std::size_t i = Home(key);
+    for (;; i = (i + 1) & mMask) {
+      ++mSteps;
+      if (mSlots[i].key == key) return mSlots[i].node;
+      if (mSlots[i].key == 0) break;
+    }
+    ++mCount;
+    mSlots[i] = {key, kNone};
+    return mSlots[i].node;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t key = 0;
+    std::uint32_t node = kNone;
+  };
+
+  // Small: most texts have a few dozen names, and a large first allocation costs
+  // more than the growth.
+  static constexpr unsigned kFirstBits = 5;
+
+  std::size_t Home(std::uint64_t key) const { return (key * mMultiplier) >> (64 - mBits); }
+
+  void Resize(unsigned bits) {
+    std::vector<Entry> old(std::size_t{1} << bits);
+    old.swap(mSlots);
+    mBits = bits;
+    mMask = mSlots.size() - 1;
+    for (const Entry& entry : old) {
+      if (entry.key == 0) continue;
+      std::size_t i = Home(entry.key);
+      while (mSlots[i].key != 0) i = (i + 1) & mMask;
+      mSlots[i] = entry;
+      ++mSteps;
+    }
+  }
+
+  const std::uint64_t mMultiplier;
+  std::vector<Entry> mSlots;
+  unsigned mBits = 0;
+  std::size_t mMask = 0;
+  std::size_t mCount = 0;
+  std::size_t& mSteps;
+};
+
 enum class Role { kElement, kProperty, kAttribute };
 
 std::string At(std::size_t position) { return " (at code unit " + std::to_string(position) + ")"; }
 
-// The distinct names of one text, in the two tables as the parser will fill them.
-// Memory and the work of one look-up are bounded by the limits, which it refuses
-// to go beyond.
+// The distinct names of one text, and what the parser's two tables will cost as it
+// fills them. Memory and the work of one look-up are bounded by the limits, which
+// it refuses to go beyond.
 class NameTables {
  public:
-  explicit NameTables(std::size_t textLength)
-      : mElementChains(kFirstElementChains), mMaxWork(kWorkAllowance + kMaxWorkPerCodeUnit * textLength) {
-    mCache.fill(kNone);
-  }
+  NameTables(std::size_t textLength, std::size_t& steps)
+      : mMaxWork(kWorkAllowance + kMaxWorkPerCodeUnit * textLength),
+        mPoint(Keys().point),
+        mMultiplier(Keys().multiplier),
+        mSteps(steps),
+        mNameSlots(std::size_t{1} << mNameBits, kNone),
+        mNodes(steps),
+        mElementHeads(kFirstElementChains, kNone),
+        mElementSizes(kFirstElementChains, 0) {}
+
+  std::size_t Work() const { return mWork; }
 
   // Records one use of a name; the reason for refusing the text, or empty.
   std::string Use(Text name, Role role, std::size_t position) {
-    // A request uses a few dozen names again and again: a name met before is
-    // usually found in the cache, with what its look-ups cost the parser.
-    std::uint32_t& cached = mCache[CacheSlot(name)];
-    Entry* entry = nullptr;
-    if (cached < mEntries.size() && mEntries[cached].name == name) {
-      entry = &mEntries[cached];
-      mWork += entry->poolWork;
+    const std::uint64_t hash = NameHash(name, mPoint);
+    mSteps += name.size();
+    std::uint32_t& slot = NameSlot(name, hash);
+    std::uint32_t index = slot;
+    if (index != kNone) {
+      mWork += mEntries[index].poolWork;
     } else {
-      std::string why = Find(name, position, entry);
-      if (!why.empty()) return why;
-      cached = static_cast<std::uint32_t>(entry - mEntries.data());
+      if (std::string why = AddName(name, hash, position); !why.empty()) return why;
+      index = slot = static_cast<std::uint32_t>(mEntries.size() - 1);
+      if (2 * mEntries.size() > mNameSlots.size()) GrowNameSlots();
     }
+    Entry& entry = mEntries[index];
     if (role == Role::kProperty) {
-      if (!entry->property && ++mProperties > kMaxNamespacePropertyNames) {
+      if (!entry.property && ++mProperties > kMaxNamespacePropertyNames) {
         return "more than " + std::to_string(kMaxNamespacePropertyNames) + " distinct namespace property names" +
                At(position);
       }
-      entry->property = true;
+      entry.property = true;
     } else {
-      if (!entry->outside && ++mOthers > kMaxMessageNames) {
+      if (!entry.outside && ++mOthers > kMaxMessageNames) {
         return "more than " + std::to_string(kMaxMessageNames) +
                " distinct element and attribute names outside namespace properties" + At(position);
       }
-      entry->outside = true;
+      entry.outside = true;
     }
     if (role == Role::kAttribute) return Within(position);
-    const auto index = static_cast<std::uint32_t>(entry - mEntries.data());
-    if (!entry->element) {
-      entry->element = true;
+    if (!entry.element) {
+      entry.element = true;
       if (std::string why = AddElementName(index, position); !why.empty()) return why;
     }
     // The scanner compares whole names; its order within a chain is not followed
     // here, so the whole chain counts. The sum holds until an element name is added.
-    if (entry->elementStamp != mElementStamp) {
-      entry->elementWork = 0;
-      for (const std::uint32_t other : mElementChains[ElementChain(index)]) {
-        entry->elementWork += Compared(mEntries[other].name, name);
+    if (entry.elementStamp != mElementStamp) {
+      entry.elementWork = 0;
+      for (std::uint32_t other = mElementHeads[entry.elementChain]; other != kNone;
+           other = mEntries[other].nextInElementChain) {
+        const std::size_t compared = Compared(mEntries[other].name, name);
+        entry.elementWork += compared;
+        mSteps += compared;
       }
-      entry->elementStamp = mElementStamp;
+      entry.elementStamp = mElementStamp;
     }
-    mWork += entry->elementWork;
+    mWork += entry.elementWork;
     return Within(position);
   }
 
  private:
   struct Entry {
-    std::u16string name;           // with its terminating NUL, for XMLString::hash
-    std::size_t poolWork = 0;      // what a look-up in the pool costs, which stays as it is
-    std::size_t elementWork = 0;   // what a look-up in the element table costs, while
-    std::size_t elementStamp = 0;  // the table is as it was at this stamp
+    Text name;
+    std::uint64_t hash = 0;          // the screen's own
+    std::size_t poolWork = 0;        // what a look-up in the pool costs, which stays as it is
+    std::size_t elementWork = 0;     // what a look-up in the element table costs, while
+    std::size_t elementStamp = 0;    // the table is as it was at this stamp
+    std::uint32_t elementChain = 0;  // when an element name
+    std::uint32_t nextInElementChain = kNone;
     bool element = false;
     bool property = false;
     bool outside = false;
   };
 
-  // The pool's look-up of a name, adding the name when it is new. The pool compares
-  // lengths first, and walks in the order of insertion, so the cost of finding a
-  // name is settled once it is in: names added later go after it.
-  std::string Find(Text name, std::size_t position, Entry*& entry) {
-    mKey.assign(name);
-    std::vector<std::uint32_t>& chain = mPool[xercesc::XMLString::hash(mKey.c_str(), kPoolChains)];
-    std::size_t work = 0;
-    for (const std::uint32_t index : chain) {
-      ++work;
-      if (mEntries[index].name.size() != name.size()) continue;
-      work += Compared(mEntries[index].name, name);
-      if (mEntries[index].name == name) {
-        entry = &mEntries[index];
-        mWork += work;
-        return {};
+  // A node of the compact trie of the names of one length in one pool chain: the
+  // names below it agree on their first depth code units, those of entry among them.
+  struct TrieNode {
+    std::uint32_t count;
+    std::uint32_t depth;
+    std::uint32_t entry;
+  };
+
+  // The slot of the name among the distinct names: its entry, or kNone where it
+  // goes. Valid until an entry is added.
+  std::uint32_t& NameSlot(Text name, std::uint64_t hash) {
+    const std::size_t mask = mNameSlots.size() - 1;
+    for (std::size_t i = NameHome(hash);; i = (i + 1) & mask) {
+      ++mSteps;
+      std::uint32_t& slot = mNameSlots[i];
+      if (slot == kNone) return slot;
+      const Entry& entry = mEntries[slot];
+      if (entry.hash == hash && entry.name == name) {
+        mSteps += name.size();
+        return slot;
       }
     }
+  }
+
+  std::size_t NameHome(std::uint64_t hash) const { return (hash * mMultiplier) >> (64 - mNameBits); }
+
+  void GrowNameSlots() {
+    ++mNameBits;
+    mNameSlots.assign(std::size_t{1} << mNameBits, kNone);
+    const std::size_t mask = mNameSlots.size() - 1;
+    for (std::uint32_t index = 0; index < mEntries.size(); ++index) {
+      std::size_t i = NameHome(mEntries[index].hash);
+      while (mNameSlots[i] != kNone) i = (i + 1) & mask;
+      mNameSlots[i] = index;
+      ++mSteps;
+    }
+  }
+
+  // The pool's look-up of a new name, which adds it. The pool walks a chain in the
+  // order of insertion, taking a link per name and comparing names of the same
+  // length, so the cost of finding a name is settled once it is in: names added
+  // later go after it.
+  std::string AddName(Text name, std::uint64_t hash, std::size_t position) {
+    mKey.assign(name);
+    mSteps += name.size();
+    const auto chain = static_cast<std::uint32_t>(xercesc::XMLString::hash(mKey.c_str(), kPoolChains));
+    const auto index = static_cast<std::uint32_t>(mEntries.size());
+    mEntries.push_back(Entry{name, hash});
+    std::size_t sameLength = 0;
+    const std::size_t agreeing = AddToTrie(chain, index, sameLength);
+    // A link for every name of the chain, and for each of the same length the
+    // characters the two agree on, and two.
+    const std::size_t work = mPoolChainSizes[chain] + 2 * sameLength + agreeing;
     mWork += work;
-    if (chain.size() == kMaxPoolChain) {
+    if (mPoolChainSizes[chain] == kMaxPoolChain) {
       return "names chosen to collide: more than " + std::to_string(kMaxPoolChain) +
              " distinct names fall into one chain of the parser's name pool" + At(position);
     }
-    chain.push_back(static_cast<std::uint32_t>(mEntries.size()));
-    entry = &mEntries.emplace_back(Entry{mKey});
+    ++mPoolChainSizes[chain];
     // The next look-up passes the same names, then compares this one whole.
-    entry->poolWork = work + 1 + Compared(entry->name, name);
+    mEntries.back().poolWork = work + 1 + Compared(name, name);
     return {};
   }
 
-  // A slot of the cache for the name; names that share one only cost a look-up.
-  static std::size_t CacheSlot(Text name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char16_t c : name) hash = (hash ^ c) * 16777619u;
-    return hash & (kCacheSlots - 1);
+  // Adds the entry to the trie of its chain and length; sameLength is the number
+  // of names there before it. Returns the code units it agrees on with them, the
+  // sum over them of their common prefixes: what comparing it with each reads.
+  std::size_t AddToTrie(std::uint32_t chain, std::uint32_t index, std::size_t& sameLength) {
+    const Text name = mEntries[index].name;
+    // Roots are keyed apart from edges by the top bit; an edge's key is its node,
+    // one up, and the code unit that leads from it.
+    std::uint32_t& rootSlot = mNodes.Slot(std::uint64_t{1} << 63 | std::uint64_t{name.size()} << 9 | chain);
+    if (rootSlot == kNone) {
+      // Most names are alone in their chain and length: the trie branches only when
+      // a second one comes.
+      rootSlot = NewNode(1, 0, index);
+      sameLength = 0;
+      return 0;
+    }
+    std::uint32_t node = rootSlot;
+    sameLength = mTrie[node].count++;
+    if (sameLength == 1) {
+      const std::uint32_t first = mTrie[node].entry;
+      mNodes.Slot(EdgeKey(node, mEntries[first].name[0])) = NewNode(1, static_cast<std::uint32_t>(name.size()), first);
+    }
+    std::size_t agreeing = 0;
+    for (;;) {
+      const std::uint32_t depth = mTrie[node].depth;
+      if (depth >= name.size()) break;  // not reached: the name is new, and of the same length
+      std::uint32_t& edge = mNodes.Slot(EdgeKey(node, name[depth]));
+      if (edge == kNone) {
+        edge = NewNode(1, static_cast<std::uint32_t>(name.size()), index);
+        break;
+      }
+      const std::uint32_t child = edge;
+      const TrieNode below = mTrie[child];
+      const Text other = mEntries[below.entry].name;
+      std::uint32_t agree = depth + 1;
+      while (agree < below.depth && name[agree] == other[agree]) ++agree;
+      mSteps += agree - depth;
+      agreeing += std::size_t{below.count} * (agree - depth);
+      if (agree < below.depth) {
+        // The name leaves the edge part way: a node where the two part.
+        const std::uint32_t fork = NewNode(below.count + 1, agree, below.entry);
+        edge = fork;
+        mNodes.Slot(EdgeKey(fork, other[agree])) = child;
+        const std::uint32_t leaf = NewNode(1, static_cast<std::uint32_t>(name.size()), index);
+        mNodes.Slot(EdgeKey(fork, name[agree])) = leaf;
+        break;
+      }
+      ++mTrie[child].count;
+      node = child;
+    }
+    return agreeing;
   }
 
-  std::size_t ElementChain(std::uint32_t index) const {
-    return xercesc::XMLString::hash(mEntries[index].name.c_str(), mElementChains.size());
+  static std::uint64_t EdgeKey(std::uint32_t node, char16_t c) { return (std::uint64_t{node} + 1) << 16 | c; }
+
+  std::uint32_t NewNode(std::uint32_t count, std::uint32_t depth, std::uint32_t entry) {
+    mTrie.push_back({count, depth, entry});
+    return static_cast<std::uint32_t>(mTrie.size() - 1);
   }
 
-  std::string Within(std::size_t position) const {
-    if (mWork <= mMaxWork) return {};
+  std::uint32_t ElementChain(Text name) {
+    mKey.assign(name);
+    mSteps += name.size();
+    return static_cast<std::uint32_t>(xercesc::XMLString::hash(mKey.c_str(), mElementHeads.size()));
+  }
+
+  void Link(std::uint32_t index) {
+    Entry& entry = mEntries[index];
+    entry.elementChain = ElementChain(entry.name);
+    entry.nextInElementChain = mElementHeads[entry.elementChain];
+    mElementHeads[entry.elementChain] = index;
+    ++mElementSizes[entry.elementChain];
+  }
+
+  std::string Within(std::size_t position) const { return mWork <= mMaxWork ? std::string() : TooMuchWork(position); }
+
+  std::string TooMuchWork(std::size_t position) const {
     return "names chosen to collide: looking them up would read more than " + std::to_string(kMaxWorkPerCodeUnit) +
            " characters per code unit of the text" + At(position);
   }
 
   std::string AddElementName(std::uint32_t index, std::size_t position) {
     ++mElementStamp;
-    if (mElementNames.size() >= mElementChains.size() * 3 / 4) {
-      mElementChains.assign(mElementChains.size() * 2 + 1, {});
-      for (const std::uint32_t name : mElementNames) mElementChains[ElementChain(name)].push_back(name);
+    if (mElementNames.size() >= mElementHeads.size() * 3 / 4) {
+      const std::size_t chains = mElementHeads.size() * 2 + 1;
+      mElementHeads.assign(chains, kNone);
+      mElementSizes.assign(chains, 0);
+      for (const std::uint32_t name : mElementNames) Link(name);
     }
     mElementNames.push_back(index);
-    std::vector<std::uint32_t>& chain = mElementChains[ElementChain(index)];
-    chain.push_back(index);
-    if (chain.size() > kMaxElementChain) {
+    Link(index);
+    if (mElementSizes[mEntries[index].elementChain] > kMaxElementChain) {
       return "names chosen to collide: more than " + std::to_string(kMaxElementChain) +
              " distinct element names fall into one chain of the parser's element table" + At(position);
     }
     return {};
   }
 
-  static constexpr std::size_t kCacheSlots = 1024;
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-
+  std::size_t mWork = 0;  // characters the parser's look-ups read
+  const std::size_t mMaxWork;
+  const std::uint64_t mPoint;
+  const std::uint64_t mMultiplier;
+  std::size_t& mSteps;
   std::vector<Entry> mEntries;
-  std::array<std::vector<std::uint32_t>, kPoolChains> mPool;  // indices into mEntries
-  std::vector<std::uint32_t> mElementNames;                   // in the order the scanner meets them
-  std::vector<std::vector<std::uint32_t>> mElementChains;     // indices into mEntries
-  std::size_t mElementStamp = 1;                              // changes with every element name added
-  std::array<std::uint32_t, kCacheSlots> mCache;              // indices into mEntries, or none
-  std::size_t mWork = 0;                                      // characters the parser's look-ups read
-  std::size_t mMaxWork;
+  unsigned mNameBits = 5;
+  std::vector<std::uint32_t> mNameSlots;  // indices into mEntries, or none
+  std::array<std::uint32_t, kPoolChains> mPoolChainSizes{};
+  NodeTable mNodes;  // roots and edges of the tries
+  std::vector<TrieNode> mTrie;
+  std::vector<std::uint32_t> mElementNames;  // in the order the scanner meets them
+  std::vector<std::uint32_t> mElementHeads;  // of each chain of the element table: an index into mEntries, or none
+  std::vector<std::uint32_t> mElementSizes;
+  std::size_t mElementStamp = 1;  // changes with every element name added
   int mProperties = 0;
   int mOthers = 0;
-  std::u16string mKey;
+  std::u16string mKey;  // a name with its terminating NUL, for XMLString::hash
 };
 
 // Where the request's properties stand: root, customMetadata, minimumMetadata,
@@ -245,16 +468,8 @@ std::size_t After(Text text, std::size_t from, Text end) {
   return at == Text::npos ? text.size() : at + end.size();
 }
 
-}  // namespace
-
-std::string ScreenMessageText(Text text) {
-  if (text.size() > kMaxMessageTextLength) {
-    return "the text is " + std::to_string(text.size()) + " code units long, more than the limit of " +
-           std::to_string(kMaxMessageTextLength);
-  }
-  if (const std::size_t nul = kiln::Find(text, 0, u'\0'); nul != Text::npos) return "a NUL character" + At(nul);
-
-  NameTables names(text.size());
+// The names of the markup, met in the order the parser meets them.
+std::string ScreenMarkup(Text text, NameTables& names) {
   // The contexts of the open elements down to the namespace level; deeper ones
   // are all kOther.
   std::array<Context, 5> open{};
@@ -316,6 +531,25 @@ std::string ScreenMessageText(Text text) {
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::string ScreenMessageText(Text text) {
+  ScreenCost cost;
+  return ScreenMessageText(text, cost);
+}
+
+std::string ScreenMessageText(Text text, ScreenCost& cost) {
+  if (text.size() > kMaxMessageTextLength) {
+    return "the text is " + std::to_string(text.size()) + " code units long, more than the limit of " +
+           std::to_string(kMaxMessageTextLength);
+  }
+  if (const std::size_t nul = kiln::Find(text, 0, u'\0'); nul != Text::npos) return "a NUL character" + At(nul);
+  NameTables names(text.size(), cost.steps);
+  std::string why = ScreenMarkup(text, names);
+  cost.work += names.Work();
+  return why;
 }
 
 }  // namespace AC

@@ -16,10 +16,13 @@
 //   names alike but for their last characters, in one chain).
 //
 // Markup is only tokenised, not checked: text that is not well-formed may pass here
-// and is then refused by the parser. Costs time linear in the length of the text;
-// the memory it takes is bounded by the limits on names. Thread-safe.
+// and is then refused by the parser. Costs time linear in the length of the text,
+// expected (its own tables are keyed at random once per process, so no choice of
+// names crowds them); the memory it takes is bounded by the limits on names.
+// Thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,5 +30,18 @@ namespace AC {
 
 // Empty when the text may go to the parser; otherwise a one-line reason.
 std::string ScreenMessageText(std::u16string_view text);
+
+// What screening one text cost, for tests of the screen's own growth.
+struct ScreenCost {
+  // Probes of the screen's tables, chain entries it visited and characters of
+  // names it hashed or compared: grows with the length of the text, no faster.
+  std::size_t steps = 0;
+  // Characters the parser's own name look-ups would read, as far as the screen
+  // went: the figure it bounds.
+  std::size_t work = 0;
+};
+
+// As above, adding to cost what the screen did.
+std::string ScreenMessageText(std::u16string_view text, ScreenCost& cost);
 
 }  // namespace AC
