@@ -114,15 +114,29 @@ std::uint64_t NameHash(Text name, std::uint64_t point) {
 // Non-zero 64-bit keys to node numbers, open addressing with linear probing.
 class NodeTable {
  public:
-  explicit NodeTable(std::size_t& steps) : mMultiplier(Keys().multiplier), mSteps(steps) {}
+  // Empties the table; its storage stays for the next text.
+  void Reset(std::size_t& steps) {
+    mSteps = &steps;
+    mBits = kFirstBits;
+    mSlots.assign(std::size_t{1} << mBits, Entry{});
+    mMask = mSlots.size() - 1;
+    mCount = 0;
+  }
+
+  // Lets go of storage that only a text of many names needed.
+  void Trim() {
+    if (mSlots.capacity() <= kKeptSlots) return;
+    std::vector<Entry>().swap(mSlots);
+    std::vector<Entry>().swap(mMoved);
+  }
 
   // Where the node of key goes: its slot, or the empty one that it takes. Valid
   // until the next call.
   std::uint32_t& Slot(std::uint64_t key) {
-    if (2 * (mCount + 1) > mSlots.size()) Resize(mSlots.empty() ? kFirstBits : mBits + 1);
+    if (2 * (mCount + 1) > mSlots.size()) Grow();
     std::size_t i = Home(key);
     for (;; i = (i + 1) & mMask) {
-      ++mSteps;
+      ++*mSteps;
       if (mSlots[i].key == key) return mSlots[i].node;
       if (mSlots[i].key == 0) break;
     }
@@ -137,32 +151,34 @@ class NodeTable {
     std::uint32_t node = kNone;
   };
 
-  // Small: most texts have a few dozen names, and a large first allocation costs
-  // more than the growth.
   static constexpr unsigned kFirstBits = 5;
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 12;
 
   std::size_t Home(std::uint64_t key) const { return (key * mMultiplier) >> (64 - mBits); }
 
-  void Resize(unsigned bits) {
-    std::vector<Entry> old(std::size_t{1} << bits);
-    old.swap(mSlots);
-    mBits = bits;
+  void Grow() {
+    mMoved.clear();
+    for (const Entry& entry : mSlots) {
+      if (entry.key != 0) mMoved.push_back(entry);
+    }
+    ++mBits;
+    mSlots.assign(std::size_t{1} << mBits, Entry{});
     mMask = mSlots.size() - 1;
-    for (const Entry& entry : old) {
-      if (entry.key == 0) continue;
+    for (const Entry& entry : mMoved) {
       std::size_t i = Home(entry.key);
       while (mSlots[i].key != 0) i = (i + 1) & mMask;
       mSlots[i] = entry;
-      ++mSteps;
+      ++*mSteps;
     }
   }
 
-  const std::uint64_t mMultiplier;
+  const std::uint64_t mMultiplier = Keys().multiplier;
   std::vector<Entry> mSlots;
+  std::vector<Entry> mMoved;  // while the table grows
   unsigned mBits = 0;
   std::size_t mMask = 0;
   std::size_t mCount = 0;
-  std::size_t& mSteps;
+  std::size_t* mSteps = nullptr;
 };
 
 enum class Role { kElement, kProperty, kAttribute };
@@ -171,33 +187,68 @@ std::string At(std::size_t position) { return " (at code unit " + std::to_string
 
 // The distinct names of one text, and what the parser's two tables will cost as it
 // fills them. Memory and the work of one look-up are bounded by the limits, which
-// it refuses to go beyond.
+// it refuses to go beyond. One serves a thread's texts one after another, keeping
+// its storage, so that a text of a few dozen names allocates nothing.
 class NameTables {
  public:
-  NameTables(std::size_t textLength, std::size_t& steps)
-      : mMaxWork(kWorkAllowance + kMaxWorkPerCodeUnit * textLength),
-        mPoint(Keys().point),
-        mMultiplier(Keys().multiplier),
-        mSteps(steps),
-        mNameSlots(std::size_t{1} << mNameBits, kNone),
-        mNodes(steps),
-        mElementHeads(kFirstElementChains, kNone),
-        mElementSizes(kFirstElementChains, 0) {}
+  NameTables() { mRecent.fill(kNone); }
+
+  // Ready for a text of the given length, with nothing in the tables.
+  void Reset(std::size_t textLength, std::size_t& steps) {
+    mWork = 0;
+    mMaxWork = kWorkAllowance + kMaxWorkPerCodeUnit * textLength;
+    mSteps = &steps;
+    mEntries.clear();
+    mNameBits = kFirstNameBits;
+    mNameSlots.assign(std::size_t{1} << mNameBits, kNone);
+    mPoolChainSizes.fill(0);
+    mNodes.Reset(steps);
+    mTrie.clear();
+    mElementNames.clear();
+    mElementHeads.assign(kFirstElementChains, kNone);
+    mElementSizes.assign(kFirstElementChains, 0);
+    mElementStamp = 1;
+    mProperties = 0;
+    mOthers = 0;
+  }
+
+  // Lets go of storage that only a text of many names needed.
+  void Trim() {
+    mNodes.Trim();
+    if (mEntries.capacity() <= kKeptNames) return;
+    std::vector<Entry>().swap(mEntries);
+    std::vector<std::uint32_t>().swap(mNameSlots);
+    std::vector<TrieNode>().swap(mTrie);
+    std::vector<std::uint32_t>().swap(mElementNames);
+    std::vector<std::uint32_t>().swap(mElementHeads);
+    std::vector<std::uint32_t>().swap(mElementSizes);
+  }
 
   std::size_t Work() const { return mWork; }
 
   // Records one use of a name; the reason for refusing the text, or empty.
   std::string Use(Text name, Role role, std::size_t position) {
-    const std::uint64_t hash = NameHash(name, mPoint);
-    mSteps += name.size();
-    std::uint32_t& slot = NameSlot(name, hash);
-    std::uint32_t index = slot;
-    if (index != kNone) {
+    // A request uses a few dozen names again and again, so the name last met in
+    // its slot here is usually the one: found without a hash. Any index below the
+    // count of entries may be taken, as the names are compared.
+    std::uint32_t& recent = mRecent[RecentSlot(name)];
+    std::uint32_t index = recent;
+    *mSteps += name.size() + 1;
+    if (index < mEntries.size() && mEntries[index].name == name) {
       mWork += mEntries[index].poolWork;
     } else {
-      if (std::string why = AddName(name, hash, position); !why.empty()) return why;
-      index = slot = static_cast<std::uint32_t>(mEntries.size() - 1);
-      if (2 * mEntries.size() > mNameSlots.size()) GrowNameSlots();
+      const std::uint64_t hash = NameHash(name, mPoint);
+      *mSteps += name.size();
+      std::uint32_t& slot = NameSlot(name, hash);
+      index = slot;
+      if (index != kNone) {
+        mWork += mEntries[index].poolWork;
+      } else {
+        if (std::string why = AddName(name, hash, position); !why.empty()) return why;
+        index = slot = static_cast<std::uint32_t>(mEntries.size() - 1);
+        if (2 * mEntries.size() > mNameSlots.size()) GrowNameSlots();
+      }
+      recent = index;
     }
     Entry& entry = mEntries[index];
     if (role == Role::kProperty) {
@@ -226,7 +277,7 @@ class NameTables {
            other = mEntries[other].nextInElementChain) {
         const std::size_t compared = Compared(mEntries[other].name, name);
         entry.elementWork += compared;
-        mSteps += compared;
+        *mSteps += compared;
       }
       entry.elementStamp = mElementStamp;
     }
@@ -261,12 +312,12 @@ class NameTables {
   std::uint32_t& NameSlot(Text name, std::uint64_t hash) {
     const std::size_t mask = mNameSlots.size() - 1;
     for (std::size_t i = NameHome(hash);; i = (i + 1) & mask) {
-      ++mSteps;
+      ++*mSteps;
       std::uint32_t& slot = mNameSlots[i];
       if (slot == kNone) return slot;
       const Entry& entry = mEntries[slot];
       if (entry.hash == hash && entry.name == name) {
-        mSteps += name.size();
+        *mSteps += name.size();
         return slot;
       }
     }
@@ -282,7 +333,7 @@ class NameTables {
       std::size_t i = NameHome(mEntries[index].hash);
       while (mNameSlots[i] != kNone) i = (i + 1) & mask;
       mNameSlots[i] = index;
-      ++mSteps;
+      ++*mSteps;
     }
   }
 
@@ -292,7 +343,7 @@ class NameTables {
   // later go after it.
   std::string AddName(Text name, std::uint64_t hash, std::size_t position) {
     mKey.assign(name);
-    mSteps += name.size();
+    *mSteps += name.size();
     const auto chain = static_cast<std::uint32_t>(xercesc::XMLString::hash(mKey.c_str(), kPoolChains));
     const auto index = static_cast<std::uint32_t>(mEntries.size());
     mEntries.push_back(Entry{name, hash});
@@ -347,7 +398,7 @@ class NameTables {
       const Text other = mEntries[below.entry].name;
       std::uint32_t agree = depth + 1;
       while (agree < below.depth && name[agree] == other[agree]) ++agree;
-      mSteps += agree - depth;
+      *mSteps += agree - depth;
       agreeing += std::size_t{below.count} * (agree - depth);
       if (agree < below.depth) {
         // The name leaves the edge part way: a node where the two part.
@@ -373,7 +424,7 @@ class NameTables {
 
   std::uint32_t ElementChain(Text name) {
     mKey.assign(name);
-    mSteps += name.size();
+    *mSteps += name.size();
     return static_cast<std::uint32_t>(xercesc::XMLString::hash(mKey.c_str(), mElementHeads.size()));
   }
 
@@ -409,13 +460,24 @@ class NameTables {
     return {};
   }
 
+  static constexpr unsigned kFirstNameBits = 5;
+  static constexpr std::size_t kKeptNames = 1024;
+  static constexpr std::size_t kRecentSlots = 256;
+
+  // Cheap, and unkeyed: names that share a slot only cost a hash.
+  static std::size_t RecentSlot(Text name) {
+    const std::size_t n = name.size();
+    return (n * 31 + name[0] * 7 + name[n / 2] * 3 + name[n - 1]) & (kRecentSlots - 1);
+  }
+
+  const std::uint64_t mPoint = Keys().point;
+  const std::uint64_t mMultiplier = Keys().multiplier;
   std::size_t mWork = 0;  // characters the parser's look-ups read
-  const std::size_t mMaxWork;
-  const std::uint64_t mPoint;
-  const std::uint64_t mMultiplier;
-  std::size_t& mSteps;
+  std::size_t mMaxWork = 0;
+  std::size_t* mSteps = nullptr;
   std::vector<Entry> mEntries;
-  unsigned mNameBits = 5;
+  std::array<std::uint32_t, kRecentSlots> mRecent;  // indices into mEntries, perhaps of another text
+  unsigned mNameBits = kFirstNameBits;
   std::vector<std::uint32_t> mNameSlots;  // indices into mEntries, or none
   std::array<std::uint32_t, kPoolChains> mPoolChainSizes{};
   NodeTable mNodes;  // roots and edges of the tries
@@ -546,9 +608,11 @@ std::string ScreenMessageText(Text text, ScreenCost& cost) {
            std::to_string(kMaxMessageTextLength);
   }
   if (const std::size_t nul = kiln::Find(text, 0, u'\0'); nul != Text::npos) return "a NUL character" + At(nul);
-  NameTables names(text.size(), cost.steps);
+  thread_local NameTables names;
+  names.Reset(text.size(), cost.steps);
   std::string why = ScreenMarkup(text, names);
   cost.work += names.Work();
+  names.Trim();
   return why;
 }
 
