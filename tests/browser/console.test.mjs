@@ -12,6 +12,7 @@ let server;
 let dir;
 let panel;
 let consolePage;
+let described; // the catalogue the console was given
 const pageErrors = [];
 const requested = [];
 
@@ -99,7 +100,7 @@ test("the panel and the console open side by side", async () => {
   await waitFor(consolePage, "console connected", () => document.getElementById("status").dataset.state === "open");
   await waitFor(consolePage, "panel shown", () => document.getElementById("panel").dataset.state === "shown");
   // Every kind of the catalogue is listed, each operation that sends one with its editor.
-  const described = JSON.parse(await (await fetch(new URL("/.console/describe.json", server.url))).text());
+  described = JSON.parse(await (await fetch(new URL("/.console/describe.json", server.url))).text());
   await waitFor(
     consolePage,
     "kinds listed",
@@ -112,6 +113,35 @@ test("the panel and the console open side by side", async () => {
   );
   const sending = new Set(described.notifications.flatMap((kind) => kind.sentBy));
   assert.equal(operations, sending.size);
+});
+
+test("an operation's editor starts at its typical arguments, which reach the panel as they stand", async () => {
+  const entry = "#kinds [data-kind=XMPFileTimeChanged]";
+  const box = `${entry} [data-operation=NotifyXMPFileTimeChanged]`;
+  const typical = described.operations.find((o) => o.name === "NotifyXMPFileTimeChanged").typicalArguments;
+  await click(consolePage, `${entry} > summary`);
+  const { taskID, msgID, ...editor } = JSON.parse(await consolePage.$eval(`${box} textarea`, (area) => area.value));
+  const { taskID: typicalTask, msgID: typicalMsg, ...rest } = typical;
+  assert.deepEqual(editor, rest);
+  // The IDs are fresh ones, so that each send can be told apart.
+  for (const [id, typicalId] of [
+    [taskID, typicalTask],
+    [msgID, typicalMsg],
+  ]) {
+    assert.match(id, /^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$/);
+    assert.notEqual(id.toLowerCase(), typicalId.toLowerCase());
+  }
+
+  await click(consolePage, `${box} [data-testid=send]`);
+  await panelLogged("in", "XMPFileTimeChanged");
+  const [got] = await panel.$$eval("#log li", (entries) =>
+    entries
+      .filter((li) => li.dataset.direction === "in" && li.dataset.event === "XMPFileTimeChanged")
+      .map((li) => li.querySelector("pre").textContent),
+  );
+  assert.ok(got.includes(`<msgID ID="${msgID}"/>`), got);
+  assert.ok(got.includes(`path="${typical.actionResults[0].path}"`), got);
+  assert.equal(await consolePage.$eval("#message", (element) => element.textContent), "");
 });
 
 test("a notification sent from the console reaches the panel and both logs", async () => {

@@ -9,11 +9,16 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Describe.h"
+#include "NotifierCalls.h"
 #include "Protocol/Events.h"
 #include "Protocol/Records.h"
 #include "RecordJson.h"
+#include "Relay/Component.h"
+#include "fakes/PlatformScope.h"
+#include "fakes/RecordingNotifier.h"
 
 namespace {
 
@@ -149,11 +154,14 @@ TEST(Describe, EachNotificationsHostileExampleIsARecordWithHostileTextAndATypica
   }
 }
 
-// Runs every operation that sends to the panel with its hostile arguments through the
-// plug-in: each notification arrives, none says ERROR, and together they carry the
-// table's character classes and markup, a prefixed property name and long lists.
-TEST(Describe, HostileArgumentsReachThePanelWhole) {
-  const Json described = AC::tools::Describe();
+// Plays every operation that sends to the panel (but the exit, which waits for an
+// answer) through the plug-in with the arguments under `key` of its description, a
+// registered panel listening; returns each payload the panel got after registering.
+struct Played {
+  std::size_t sent = 0;
+  std::vector<std::string> payloads;
+};
+Played PlayOnPanel(const Json& described, const char* key) {
   std::string scenario = R"({"action": "setting", "mediaCollection": false, "browser": true})"
                          "\n"
                          R"({"action": "initialize"})"
@@ -167,31 +175,36 @@ TEST(Describe, HostileArgumentsReachThePanelWhole) {
                          "\n"
                          R"({"action": "deliver"})"
                          "\n";
-  std::size_t sent = 0;
+  Played played;
   for (const Json& operation : described["operations"]) {
     if (operation["panelEvents"].empty() || operation["name"] == "NotifyAppExit") continue;
-    scenario +=
-        Json{{"action", "notify"}, {"operation", operation["name"]}, {"arguments", operation["hostileArguments"]}}
-            .dump() +
-        "\n" + R"({"action": "deliver"})" + "\n";
-    ++sent;
+    scenario += Json{{"action", "notify"}, {"operation", operation["name"]}, {"arguments", operation[key]}}.dump() +
+                "\n" + R"({"action": "deliver"})" + "\n";
+    ++played.sent;
   }
   Scratch scratch;
-  const HostRun run = RunHost(
-      {"run", "--workdir", (scratch.Path() / "work").string(), scratch.Write("hostile.jsonl", scenario).string()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::size_t arrived = 0;
-  std::string all;
-  std::size_t longest = 0;
+  const HostRun run =
+      RunHost({"run", "--workdir", (scratch.Path() / "work").string(), scratch.Write("play.jsonl", scenario).string()});
+  EXPECT_EQ(run.status, 0) << run.err;
   for (std::size_t start = 0, end; start < run.out.size(); start = end + 1) {
     end = run.out.find('\n', start);
     if (end == std::string::npos) end = run.out.size();
     const Json trace = Json::parse(run.out.substr(start, end - start));
     if (trace["trace"] != "panel" || trace["event"].get<std::string>().ends_with("RegisterBrowserStatus")) continue;
-    const std::string payload = trace["payload"];
-    ++arrived;
-    EXPECT_EQ(payload.find("<result>ERROR</result>"), std::string::npos)
-        << trace["event"] << ": " << payload.substr(0, 400);
+    played.payloads.push_back(trace["payload"]);
+  }
+  return played;
+}
+
+// Runs every operation that sends to the panel with its hostile arguments through the
+// plug-in: each notification arrives, none says ERROR, and together they carry the
+// table's character classes and markup, a prefixed property name and long lists.
+TEST(Describe, HostileArgumentsReachThePanelWhole) {
+  const Played played = PlayOnPanel(AC::tools::Describe(), "hostileArguments");
+  std::string all;
+  std::size_t longest = 0;
+  for (const std::string& payload : played.payloads) {
+    EXPECT_EQ(payload.find("<result>ERROR</result>"), std::string::npos) << payload.substr(0, 400);
     std::size_t entries = 0;
     for (std::size_t at = payload.find("<actionResult>"); at != std::string::npos;
          at = payload.find("<actionResult>", at + 1)) {
@@ -200,11 +213,65 @@ TEST(Describe, HostileArgumentsReachThePanelWhole) {
     longest = std::max(longest, entries);
     all += payload;
   }
-  EXPECT_EQ(arrived, sent);
+  EXPECT_EQ(played.payloads.size(), played.sent);
   EXPECT_EQ(longest, AC::tools::kHostileListLength);
   EXPECT_NE(all.find("<dc:title"), std::string::npos) << "a prefixed property name";
   EXPECT_NE(all.find("&lt;script&gt;"), std::string::npos) << "markup, written as text";
   EXPECT_NE(all.find("smile \xF0\x9F\x98\x80"), std::string::npos) << "a character beyond the basic plane";
+}
+
+// The console fills its editors with the typical arguments: every operation's are
+// taken by the host's notifier bindings, name every argument that carries text (a
+// text argument at a typical value, not empty), and reach the operation with the IDs
+// they hold.
+TEST(Describe, TypicalArgumentsAreTakenByEveryNotifierOperation) {
+  fakes::PlatformScope platform;
+  const auto recorder = Relay::CreateComponent<fakes::RecordingNotifier>();
+  const Json described = AC::tools::Describe();
+  for (const Json& operation : described["operations"]) {
+    const std::string name = operation["name"];
+    const Json& typical = operation["typicalArguments"];
+    SCOPED_TRACE(name);
+    for (const Json& argument : operation["arguments"]) {
+      if (argument == "timing") continue;  // carries no text: left to its default
+      ASSERT_TRUE(typical.contains(argument)) << argument;
+      if (typical[argument.get<std::string>()].is_string()) {
+        EXPECT_NE(typical[argument.get<std::string>()], "") << argument;
+      }
+    }
+    recorder->Clear();
+    ASSERT_NO_THROW(AC::tools::CallNotifier(*recorder, name, typical, "typicalArguments"));
+    ASSERT_EQ(recorder->Operations(), std::vector<std::string>{name});
+    const fakes::RecordingNotifier::Record& record = recorder->Records().front();
+    const auto guid = [](const Json& text) {
+      kiln::utility::Guid read;
+      AC::tools::FromJson(text, "guid", read);
+      return read;
+    };
+    if (typical.contains("taskID")) {
+      EXPECT_EQ(record.taskID, guid(typical["taskID"]));
+    }
+    if (typical.contains("msgID")) {
+      EXPECT_EQ(record.msgID, guid(typical["msgID"]));
+    }
+    if (typical.contains("taskIDs")) {
+      ASSERT_EQ(record.taskIDs.size(), 1u);
+      EXPECT_EQ(record.taskIDs.front(), guid(typical["taskIDs"][0]));
+    }
+    if (typical.contains("result")) {
+      EXPECT_EQ(record.status, typical["result"].get<int>());
+    }
+  }
+}
+
+// Sent through the plug-in, the typical arguments make every operation that sends to
+// the panel send, and none reports an error.
+TEST(Describe, TypicalArgumentsReachThePanel) {
+  const Played played = PlayOnPanel(AC::tools::Describe(), "typicalArguments");
+  EXPECT_EQ(played.payloads.size(), played.sent);
+  for (const std::string& payload : played.payloads) {
+    EXPECT_EQ(payload.find("<result>ERROR</result>"), std::string::npos) << payload.substr(0, 400);
+  }
 }
 
 }  // namespace

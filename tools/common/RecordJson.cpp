@@ -1,6 +1,7 @@
 #include "RecordJson.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -562,28 +563,67 @@ Json ExampleObject(std::span<const std::string_view> only, bool limited, Values 
   return object;
 }
 
-// A hostile argument of a notifier operation, by its type; null for a type that
-// carries no text (a timing), which keeps its default.
+// The described field whose typical value an argument of a notifier operation takes:
+// the field of the same name, case aside (the first in the order of the records, the
+// message first), or where the argument is named otherwise than the field it fills,
+// the field this table names.
+constexpr std::pair<std::string_view, std::string_view> kArgumentFields[] = {
+    {"thumbnailPath", "thumbPath"},          {"errorText", "errorInfo"}, {"roughCutPath", "filePath"},
+    {"mediaInfoGUID", "AssetMediaInfoGUID"}, {"xmp", "XMPString"},       {"taskIDs", "taskIDList"},
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The typical value of that argument's field as JSON; null when no field is found.
+Json ArgumentExample(std::string_view argument) {
+  std::string_view name = argument;
+  for (const auto& [from, to] : kArgumentFields) {
+    if (from == argument) name = to;
+  }
+  Json example;
+  protocol::ForEachRecord([&](auto tag) {
+    using Record = typename decltype(tag)::type;
+    for (const protocol::FieldInfo& info : protocol::FieldInfos<Record>()) {
+      if (example.is_null() && SameName(info.json, name)) {
+        example = ParseJson(info.example, kMaxRecordJsonNesting);
+      }
+    }
+  });
+  return example;
+}
+
+// An argument of a notifier operation at typical or hostile values, by its type (a
+// text, GUID or packet also by the field it fills); null for a type that carries no
+// text (a timing), which keeps its default. A typical list holds one typical entry.
 template <class T>
-Json HostileArgument() {
+Json ExampleArgument(std::string_view name, Values values) {
   using Entry = typename EntryRecord<T>::type;
+  const bool hostile = values == Values::kHostile;
   if constexpr (std::is_same_v<T, String>) {
-    return Hostile().text;
+    return hostile ? Json(Hostile().text) : ArgumentExample(name);
+  } else if constexpr (std::is_same_v<T, DK::XMPPacket>) {
+    return hostile ? Json(Hostile().packet) : ArgumentExample(name);
   } else if constexpr (std::is_same_v<T, Guid>) {
-    return NthGuid(1);
+    const Json typical = hostile ? Json() : ArgumentExample(name);
+    return typical.is_string() ? typical : Json(NthGuid(1));
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
     return 0;
   } else if constexpr (std::is_same_v<T, bool>) {
     return true;
   } else if constexpr (std::is_same_v<T, kilnmedia::TickTime>) {
     return std::int64_t{254016000000};
-  } else if constexpr (std::is_same_v<T, DK::XMPPacket>) {
-    return Hostile().packet;
   } else if constexpr (requires { typename T::value_type; }) {
-    return HostileList<T>(false);
+    if (hostile) return HostileList<T>(false);
+    const Json typical = ArgumentExample(name);
+    if (typical.is_array() && !typical.empty() && !typical[0].is_object()) return typical;
+    return Json::array({ExampleArgument<typename T::value_type>(name, values)});
   } else if constexpr (protocol::kIsDescribed<Entry>) {
     // A single item stands as a list's entry does.
-    return ExampleObject<Entry>({}, false, Values::kHostile, !std::is_same_v<T, Entry>);
+    return ExampleObject<Entry>({}, false, values, !std::is_same_v<T, Entry>);
   } else {
     return nullptr;
   }
@@ -612,7 +652,7 @@ Json ExampleMessage(std::span<const std::string_view> fields, Values values) {
 
 namespace AC::tools {
 
-Json HostileArguments(std::string_view operation) {
+Json OperationArguments(std::string_view operation, Values values) {
   Json arguments = Json::object();
   protocol::ForEachOperation(
       [&]<class... P>(const protocol::Operation& row, void (DK::IAssetLibraryNotifier::*)(P...)) {
@@ -621,7 +661,7 @@ Json HostileArguments(std::string_view operation) {
         std::size_t i = 0;
         (
             (void)[&] {
-              Json value = HostileArgument<std::decay_t<P>>();
+              Json value = ExampleArgument<std::decay_t<P>>(names[i], values);
               if (!value.is_null()) arguments[std::string(names[i])] = std::move(value);
               ++i;
             }(),

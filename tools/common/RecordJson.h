@@ -139,10 +139,12 @@ inline constexpr std::size_t kHostilePacketBytes = 64 * 1024;
 // in both. Throws JsonFieldError when an example does not fit its field.
 Json ExampleMessage(std::span<const std::string_view> fields, Values values = Values::kTypical);
 
-// Hostile arguments of the notifier operation of that name, keyed as the operation's
-// row names them (the arguments of scenarios' notify lines): hostile values by
-// type, as in ExampleMessage; an argument that carries no text is left out.
-Json HostileArguments(std::string_view operation);
+// Arguments of the notifier operation of that name, keyed as the operation's row
+// names them (the arguments of scenarios' notify lines). Typical: a text, GUID or
+// packet holds the typical value of the record field it fills, a status 0, a list one
+// typical entry. Hostile: hostile values by type, as in ExampleMessage. An argument
+// that carries no text (a timing) is left out.
+Json OperationArguments(std::string_view operation, Values values);
 
 // A list or a vector from an array of its entries.
 template <class Sequence>

@@ -130,15 +130,21 @@ function guarded(work) {
 
 // ---- the catalogue -------------------------------------------------------------
 
-// The arguments a notifier operation starts with in its editor: fresh IDs where it
-// takes them; every other argument is left to its default until the author adds it.
-function startingArguments(operation) {
-  const start = {};
+// Fresh IDs for the ones a notifier operation takes: a panel may match what it gets
+// by them, so each send can carry its own.
+function freshIds(operation) {
+  const ids = {};
   for (const name of operation.arguments) {
-    if (name === "taskID" || name === "msgID") start[name] = newGuid();
-    if (name === "taskIDs") start[name] = [newGuid()];
+    if (name === "taskID" || name === "msgID") ids[name] = newGuid();
+    if (name === "taskIDs") ids[name] = [newGuid()];
   }
-  return start;
+  return ids;
+}
+
+// What an operation's editor starts with: its typical arguments from the catalogue,
+// ready to send or to edit, with fresh IDs.
+function startingArguments(operation) {
+  return { ...(operation.typicalArguments ?? {}), ...freshIds(operation) };
 }
 
 function element(tag, text, attributes = {}) {
@@ -152,12 +158,12 @@ function operationEditor(operation) {
   const box = element("div", "", { class: "operation", "data-operation": operation.name });
   box.append(element("div", `${operation.name}(${operation.arguments.join(", ")})`));
   const area = element("textarea", "", {
-    rows: "4",
     spellcheck: "false",
     "data-testid": "arguments",
     "aria-label": `arguments of ${operation.name}`,
   });
   area.value = JSON.stringify(startingArguments(operation), null, 2);
+  area.rows = Math.min(16, area.value.split("\n").length);
   const send = element("button", `Send ${operation.name}`, { type: "button", "data-testid": "send" });
   const fresh = element("button", "New IDs", { type: "button", "data-testid": "fresh-ids" });
   send.addEventListener(
@@ -179,7 +185,7 @@ function operationEditor(operation) {
     } catch {
       // replaced whole below
     }
-    area.value = JSON.stringify({ ...args, ...startingArguments(operation) }, null, 2);
+    area.value = JSON.stringify({ ...args, ...freshIds(operation) }, null, 2);
   });
   box.append(area, send, fresh);
   return box;
