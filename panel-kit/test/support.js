@@ -2,7 +2,7 @@
 // host (`ac-host`, named by the environment variable AC_HOST) that decodes,
 // encodes and plays scenarios through the real plug-in.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -18,7 +18,18 @@ try {
     { cause: error },
   );
 }
-export const { DOMParser } = domModule;
+
+// XML 1.0's line ends, which browsers read by: CR LF and CR become LF. The library's
+// default is XML 1.1's, which also turns U+0085, U+2028 and U+2029 into LF and would
+// change texts that a browser reads whole.
+const xml10LineEnds = (input) => input.replace(/\r\n?/g, "\n");
+
+/** The DOM parser for Node, reading XML 1.0 as a browser's does. */
+export class DOMParser extends domModule.DOMParser {
+  constructor(options = {}) {
+    super({ normalizeLineEndings: xml10LineEnds, ...options });
+  }
+}
 
 function acHost() {
   const path = process.env.AC_HOST;
@@ -167,16 +178,22 @@ export function actionResult(fields = {}) {
   return { assetID: "", path: "", resultCode: 0, errorMessage: "", createTime: "", lastModifyTime: "", ...fields };
 }
 
-/** Values that escaping must carry: markup characters, "]]>", quotes, line ends, tab, beyond the basic plane. */
+/**
+ * The tests' table of tricky values (tests/data/tricky-values.json): one table for the kit's tests, the
+ * browser tests, the C++ tests and ac-host's hostile examples.
+ */
+export const trickyValues = JSON.parse(
+  readFileSync(join(repositoryRoot, "tests", "data", "tricky-values.json"), "utf8"),
+);
+
+/**
+ * Values that escaping must carry exactly, from the table: each character class that XML carries as it is
+ * sent (markup characters, "]]>", quotes, line ends, tab, separators, controls XML allows, beyond the basic
+ * plane, spaces at the ends), then the markup values.
+ */
 export const HOSTILE = [
-  "a & b",
-  "<b>x</b>",
-  "x]]>y",
-  "say \"hi\" 'you'",
-  "one\r\ntwo\rthree\nfour",
-  "\ttab\t",
-  "smile \u{1F600} \u{10FFFF}",
-  "&amp; &lt; &#38; &#xD;",
-  "<![CDATA[inner]]>",
-  "  spaced  ",
+  ...trickyValues.characters
+    .filter((c) => c.packet === true && typeof c.text === "string" && c.text === c.reads)
+    .map((c) => c.text),
+  ...trickyValues.markup,
 ];

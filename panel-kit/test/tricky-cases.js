@@ -2,12 +2,9 @@
 // (tests/data/tricky-values.json): the kit's Node tests send them through the
 // reference host, the browser tests (tests/browser/tricky-values.test.mjs) through
 // its live bridge, and both read what arrives against the same table.
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
+import { trickyValues } from "./support.js";
 
-import { repositoryRoot } from "./support.js";
-
-export const table = JSON.parse(readFileSync(join(repositoryRoot, "tests", "data", "tricky-values.json"), "utf8"));
+export const table = trickyValues;
 
 export const G = (n) => `6F1C0B6E-3E3A-4C2B-9D4E-${n.toString(16).toUpperCase().padStart(12, "0")}`;
 export const PATH = "clips/anchor.mxf";

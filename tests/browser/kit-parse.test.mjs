@@ -7,7 +7,6 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
 import { HOSTILE } from "../../panel-kit/test/support.js";
 import {
   MARKUP,
@@ -22,8 +21,6 @@ import { prerequisites, startServer, startBrowser, workdir, Session, step } from
 const session = new Session();
 let page;
 
-const tricky = JSON.parse(fs.readFileSync(path.join(import.meta.dirname, "../data/tricky-values.json"), "utf8"));
-
 // A packet past 100 KB: CR LF line ends, "]]>" on every line, references and text
 // beyond ASCII.
 function bigPacket() {
@@ -36,13 +33,7 @@ function bigPacket() {
 
 // What XML 1.0 carries exactly; the rest of the table is what the plug-in must
 // replace, which the kit's Node tests cover.
-const VALUES = [
-  ...new Set([
-    ...tricky.characters.filter((item) => item.packet && typeof item.text === "string").map((item) => item.text),
-    ...HOSTILE,
-    bigPacket(),
-  ]),
-];
+const VALUES = [...HOSTILE, bigPacket()];
 
 const CASES = [...traceCases(), ...plainCases(VALUES), ...unescapedCases(VALUES, MARKUP), ...initInfoCases(VALUES)];
 
