@@ -896,6 +896,9 @@ TEST_F(ServeTest, HostileClientsAreRefusedAndTheServerHolds) {
   }
   std::string pings;
   for (int i = 0; i < 1000; ++i) pings += ClientFrame(9, "");
+  // Longer than one read of the server, so that its text is sized from the frame's
+  // declared length before the rest arrives.
+  const std::string longComment = R"({"host":{"action":"comment","text":")" + std::string(200000, 'c') + "\"}}";
   const std::vector<Attack> attacks = {
       {"a chunked request whose trailer is 70 KB",
        {"POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\nX-Pad: " + std::string(70000, 'a') +
@@ -937,6 +940,18 @@ TEST_F(ServeTest, HostileClientsAreRefusedAndTheServerHolds) {
        true},
       {"a frame in fragments of one byte each",
        {Upgrade(port, "/ws"), byteByByte},
+       "\"done\"",
+       "{\"done\":{\"action\":\"comment\"}}",
+       "",
+       false},
+      {"a frame longer than one read",
+       {Upgrade(port, "/ws"), ClientFrame(1, longComment)},
+       "\"done\"",
+       "{\"done\":{\"action\":\"comment\"}}",
+       "",
+       false},
+      {"a long fragment, then an empty final one",
+       {Upgrade(port, "/ws"), ClientFrame(1, longComment, {}, false) + ClientFrame(0, "")},
        "\"done\"",
        "{\"done\":{\"action\":\"comment\"}}",
        "",
