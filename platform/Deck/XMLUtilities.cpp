@@ -22,6 +22,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "Deck/HardenedSAXParser.h"
 #include "kiln/UTFConversion.h"
 
 namespace DK {
@@ -100,8 +101,10 @@ class ErrorHandlerScope {
   xercesc::ErrorHandler* mPrevious;
 };
 
-void ApplyRules(xercesc::XercesDOMParser& parser) {
-  parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+// The same rules for the DOM parser and the SAX parser, whose settings share their names.
+template <class Parser>
+void ApplyRules(Parser& parser) {
+  parser.setValidationScheme(Parser::Val_Never);
   parser.setDoNamespaces(false);
   parser.setDoSchema(false);
   parser.setHandleMultipleImports(false);
@@ -110,7 +113,7 @@ void ApplyRules(xercesc::XercesDOMParser& parser) {
   parser.setDisableDefaultEntityResolution(true);
   parser.setXMLEntityResolver(&EntityResolver());
   parser.setSecurityManager(&Security());
-  parser.setCreateEntityReferenceNodes(false);
+  if constexpr (std::is_base_of_v<xercesc::AbstractDOMParser, Parser>) parser.setCreateEntityReferenceNodes(false);
   parser.setExitOnFirstFatalError(true);
   parser.setValidationConstraintFatal(true);
 }
@@ -291,7 +294,21 @@ void WriteSubtree(const DOMNode* root, Writer<Text>& out) {
 
 }  // namespace
 
-// --- HardenedDOMParser --------------------------------------------------------
+// --- Hardened parsers ---------------------------------------------------------
+
+namespace {
+
+// The refusals both hardened parsers make, in one place: a DOCTYPE at once, and an
+// element that would open past the limit.
+[[noreturn]] void RefuseDoctype() { throw XMLParseRejected("a document type declaration is not accepted"); }
+
+void CheckDepth(std::size_t openElements, std::size_t maxElementDepth) {
+  if (openElements + 1 > maxElementDepth) {
+    throw XMLParseRejected("elements nested deeper than " + std::to_string(maxElementDepth));
+  }
+}
+
+}  // namespace
 
 HardenedDOMParser::HardenedDOMParser(std::size_t maxElementDepth, xercesc::MemoryManager* manager)
     : xercesc::XercesDOMParser(nullptr, manager, nullptr), mMaxElementDepth(maxElementDepth) {
@@ -301,7 +318,7 @@ HardenedDOMParser::HardenedDOMParser(std::size_t maxElementDepth, xercesc::Memor
 HardenedDOMParser::~HardenedDOMParser() = default;
 
 void HardenedDOMParser::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh*, const XMLCh*, bool, bool) {
-  throw XMLParseRejected("a document type declaration is not accepted");
+  RefuseDoctype();
 }
 
 void HardenedDOMParser::startDocument() {
@@ -312,9 +329,7 @@ void HardenedDOMParser::startDocument() {
 void HardenedDOMParser::startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId,
                                      const XMLCh* elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
                                      XMLSize_t attrCount, bool isEmpty, bool isRoot) {
-  if (mDepth + 1 > mMaxElementDepth) {
-    throw XMLParseRejected("elements nested deeper than " + std::to_string(mMaxElementDepth));
-  }
+  CheckDepth(mDepth, mMaxElementDepth);
   xercesc::XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
   // An empty element gets no end event.
   if (!isEmpty) ++mDepth;
@@ -323,6 +338,46 @@ void HardenedDOMParser::startElement(const xercesc::XMLElementDecl& elemDecl, un
 void HardenedDOMParser::endElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, bool isRoot,
                                    const XMLCh* elemPrefix) {
   xercesc::XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+  if (mDepth > 0) --mDepth;
+}
+
+HardenedSAXParser::HardenedSAXParser(std::size_t maxElementDepth, xercesc::MemoryManager* manager)
+    : xercesc::SAXParser(nullptr, manager, nullptr), mMaxElementDepth(maxElementDepth) {
+  ApplyRules(*this);
+  setDocumentHandler(nullptr);
+  setDTDHandler(nullptr);
+}
+
+void HardenedSAXParser::setDocumentHandler(xercesc::DocumentHandler* handler) {
+  xercesc::SAXParser::setDocumentHandler(handler ? handler : &mNoHandler);
+}
+
+void HardenedSAXParser::setDTDHandler(xercesc::DTDHandler* handler) {
+  xercesc::SAXParser::setDTDHandler(handler ? handler : &mNoHandler);
+}
+
+HardenedSAXParser::~HardenedSAXParser() = default;
+
+void HardenedSAXParser::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh*, const XMLCh*, bool, bool) {
+  RefuseDoctype();
+}
+
+void HardenedSAXParser::startDocument() {
+  mDepth = 0;
+  xercesc::SAXParser::startDocument();
+}
+
+void HardenedSAXParser::startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId,
+                                     const XMLCh* elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
+                                     XMLSize_t attrCount, bool isEmpty, bool isRoot) {
+  CheckDepth(mDepth, mMaxElementDepth);
+  xercesc::SAXParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+  if (!isEmpty) ++mDepth;
+}
+
+void HardenedSAXParser::endElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, bool isRoot,
+                                   const XMLCh* elemPrefix) {
+  xercesc::SAXParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
   if (mDepth > 0) --mDepth;
 }
 

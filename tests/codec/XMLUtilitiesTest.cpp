@@ -10,9 +10,13 @@
 #include <xercesc/dom/DOMComment.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMText.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include "Codec/XMLUtilities.h"
 #include "CodecTestSupport.h"
+#include "Deck/HardenedSAXParser.h"
 
 namespace {
 
@@ -383,19 +387,55 @@ TEST(GetDOMDocument, APlainParserGetsTheSameRulesAndKeepsItsErrorHandler) {
   EXPECT_EQ(document, nullptr);
 }
 
+// depth <e> elements and the empty <leaf/>: depth + 1 levels.
+UTF16String Nested(int depth) {
+  UTF16String text;
+  for (int i = 0; i < depth; ++i) text += u"<e>";
+  text += u"<leaf/>";
+  for (int i = 0; i < depth; ++i) text += u"</e>";
+  return text;
+}
+
 TEST(HardenedDOMParser, RefusesElementsBeyondItsDepth) {
-  auto nested = [](int depth) {
-    UTF16String text;
-    for (int i = 0; i < depth; ++i) text += u"<e>";
-    text += u"<leaf/>";
-    for (int i = 0; i < depth; ++i) text += u"</e>";
-    return text;
-  };
   for (const auto& [depth, parses] : {std::pair{8, true}, std::pair{9, false}, std::pair{7, true}}) {
     DK::HardenedDOMParser parser(9);
     xercesc::DOMDocument* document = nullptr;
-    // depth <e> elements and the empty <leaf/>: depth + 1 levels.
-    EXPECT_EQ(DK::XMLUtilities::GetDOMDocument(parser, nested(depth), &document), parses) << depth;
+    EXPECT_EQ(DK::XMLUtilities::GetDOMDocument(parser, Nested(depth), &document), parses) << depth;
+  }
+}
+
+// The parser that builds no document stops where the DOM parser stops, and one
+// parser goes on to the next text after a refusal, its count of open elements
+// started afresh.
+TEST(HardenedSAXParser, StopsWhereTheDOMParserStops) {
+  const struct {
+    const char* label;
+    UTF16String text;
+    bool parses;
+  } cases[] = {
+      {"a plain document", u"<r><e a='1'/>text</r>", true},
+      {"nine levels under a limit of nine", Nested(8), true},
+      {"ten levels", Nested(9), false},
+      {"nine levels again", Nested(8), true},
+      {"a DOCTYPE with an internal subset", u"<!DOCTYPE r [<!ENTITY x 'y'>]><r>&x;</r>", false},
+      {"a DOCTYPE naming an external DTD", u"<!DOCTYPE r SYSTEM 'file:///etc/passwd'><r/>", false},
+      {"an undeclared entity", u"<r>&x;</r>", false},
+      {"not well-formed", u"<r><a></r>", false},
+      {"a plain document after all that", u"<r/>", true},
+  };
+  DK::HardenedSAXParser parser(9);
+  for (const auto& c : cases) {
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.text.data()), c.text.size() * sizeof(char16_t),
+                                      u"case", false);
+    source.setEncoding(xercesc::XMLUni::fgXMLChEncodingString);
+    bool parsed = false;
+    try {
+      parser.parse(source);
+      parsed = parser.getErrorCount() == 0;
+    } catch (const DK::XMLParseRejected&) {
+    } catch (const xercesc::SAXParseException&) {
+    }
+    EXPECT_EQ(parsed, c.parses) << c.label;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -18,7 +17,7 @@
 #include <xercesc/validators/common/Grammar.hpp>
 
 #include "AC/ACMessageLimits.h"
-#include "Deck/XMLUtilities.h"
+#include "Deck/HardenedSAXParser.h"
 #include "kiln/ContainedFolder.h"
 #include "kiln/UTFConversion.h"
 
@@ -91,12 +90,14 @@ class SchemaFolderResolver final : public xercesc::XMLEntityResolver {
 };
 
 // The hardened parser, validating against the grammar it cached, and saying where
-// it stopped when a payload is refused outright (a DOCTYPE, too deep). A refusal
-// is thrown from the parser's own handlers, the way a SAX application stops a
-// parse; the next parse starts afresh, and the cached grammar stays.
-class ValidatingParser final : public DK::HardenedDOMParser {
+// it stopped when a payload is refused outright (a DOCTYPE, too deep). It builds
+// no document: a check needs only the faults, and a document would cost more than
+// the validation. A refusal is thrown from the parser's own handlers, the way a SAX
+// application stops a parse; the next parse starts afresh, and the cached grammar
+// stays.
+class ValidatingParser final : public DK::HardenedSAXParser {
  public:
-  ValidatingParser() : DK::HardenedDOMParser(static_cast<std::size_t>(kMaxMessageElementDepth)) {
+  ValidatingParser() : DK::HardenedSAXParser(static_cast<std::size_t>(kMaxMessageElementDepth)) {
     setValidationScheme(Val_Always);
     setDoNamespaces(true);
     setDoSchema(true);
@@ -116,18 +117,18 @@ class ValidatingParser final : public DK::HardenedDOMParser {
 
   void startDocument() override {
     mStoppedAt = {0, 0};
-    DK::HardenedDOMParser::startDocument();
+    DK::HardenedSAXParser::startDocument();
   }
   void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* publicId, const XMLCh* systemId,
                    bool hasIntSubset, bool hasExtSubset) override {
     Remember();
-    DK::HardenedDOMParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+    DK::HardenedSAXParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
   }
   void startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, const XMLCh* elemPrefix,
                     const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount, bool isEmpty,
                     bool isRoot) override {
     try {
-      DK::HardenedDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+      DK::HardenedSAXParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
     } catch (const DK::XMLParseRejected&) {
       Remember();
       throw;
@@ -136,7 +137,7 @@ class ValidatingParser final : public DK::HardenedDOMParser {
 
  private:
   void Remember() {
-    const xercesc::Locator* locator = getScanner()->getLocator();
+    const xercesc::Locator* locator = getScanner().getLocator();
     mStoppedAt = {static_cast<std::size_t>(locator->getLineNumber()),
                   static_cast<std::size_t>(locator->getColumnNumber())};
   }
@@ -214,13 +215,8 @@ RequestValidator::Finding RequestValidator::Check(std::string_view payload) {
   } catch (const xercesc::XMLException& e) {
     const auto [line, column] = parser.StoppedAt();
     finding = {false, line, column, Narrow(e.getMessage())};
-  } catch (const xercesc::DOMException& e) {
-    const auto [line, column] = parser.StoppedAt();
-    finding = {false, line, column, Narrow(e.getMessage())};
   }
   parser.setErrorHandler(nullptr);
-  // The document is not wanted; its memory goes now, not with the next parse.
-  parser.resetDocumentPool();
   if (!finding.valid && finding.message.empty()) finding.message = "the parser failed";
   return finding;
 }

@@ -9,9 +9,10 @@
 //
 // The grammar is loaded once, in the constructor, from the schema's file and the
 // files it includes, which must lie in the same folder; a payload never loads a
-// grammar, an entity or a DTD of its own. A payload is parsed by a hardened parser
-// (Deck's HardenedDOMParser: no DOCTYPE, nesting bounded as the host's reader bounds
-// it), kept from one payload to the next. The host must have initialised Xerces
+// grammar, an entity or a DTD of its own. A payload is scanned by a hardened parser
+// that builds no document (Deck's HardenedSAXParser: the rules of the host's reader,
+// no DOCTYPE, nesting bounded as that reader bounds it), kept from one payload to the
+// next. The host must have initialised Xerces
 // and keep it initialised while the validator lives. One thread at a time.
 #pragma once
 
