@@ -86,37 +86,15 @@ export function play(actions) {
   }
 }
 
-/** The record's defaults, as a decoded empty document gives them. */
+let defaults;
+/**
+ * The record's defaults, as the plug-in's decoder gives them for an empty document: taken
+ * from it rather than listed here, so that a field added to the record needs no line in
+ * the kit's tests.
+ */
 export function emptyRecord() {
-  return {
-    browserID: "",
-    taskID: "",
-    msgID: "",
-    assetMediaInfoList: [],
-    assetItemList: [],
-    filePath: "",
-    taskItemID: "",
-    errorInfo: "",
-    fileContent: "",
-    mediaUseLocalFile: 0,
-    roughCutUseLocalFile: 0,
-    deleteOnDisk: 0,
-    result: "",
-    ingestItemList: [],
-    fileList: [],
-    percentage: -1,
-    thumbnailRequest: { assetID: "", clipPath: "", thumbPath: "", startTime: null },
-    allowExit: 0,
-    taskIDList: [],
-    actionResultList: [],
-    commandList: [],
-    host: "",
-    fileInfoList: [],
-    customMetadata: { stringSet: [], minimumMetadata: { namespaces: [], keywords: [], storeEmptyInfo: false } },
-    event: { eventType: "", eventString: "", showMessage: false },
-    unassociatedMetadataList: [],
-    unassociatedMetadataValue: 0,
-  };
+  defaults ??= decode("<browserMessage/>");
+  return structuredClone(defaults);
 }
 
 export function mediaInfo(fields = {}) {

@@ -8,6 +8,7 @@
 
 #include "AC/AssetConnector.h"
 #include "PanelTestSupport.h"
+#include "Protocol/Events.h"
 #include "ShelfDispatcher/ShelfDispatcher.h"
 
 namespace {
@@ -456,7 +457,7 @@ TEST_F(RequestTest, ADiskReadThroughTheEntryPointsEndsInTheDiskReadStatus) {
   SHD::SetProjectFolder({});
   PanexManager::PostAddConduitListenerEvent();
   Deliver();
-  ASSERT_EQ(PanexManager::ConduitEventListeners().size(), 25u);
+  ASSERT_EQ(PanexManager::ConduitEventListeners().size(), AC::protocol::kRequests.size());
 
   ASSERT_TRUE(PanexManager::DeliverPanelEvent(
       U16(kPanel + "ReadXMPFromDisk"),
