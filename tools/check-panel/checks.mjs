@@ -237,15 +237,16 @@ async function sendEveryKind(panel, argumentsOf, arrivalMs) {
   return { count: operations.length, reached, silent, troubled, largest };
 }
 
-// Every kind with the host's default values besides fresh IDs.
+// Every kind with the typical arguments of the description (`typicalArguments`), as a
+// user's session would send them, besides fresh IDs.
 async function takesEveryKind(panel) {
-  const { count, reached, silent, troubled } = await sendEveryKind(panel, () => ({}), 2000);
+  const { count, reached, silent, troubled } = await sendEveryKind(panel, (o) => o.typicalArguments ?? {}, 2000);
   const did =
-    `had the host call each of ${count} notifier operations that send to the panel, once, and ` +
+    `had the host call each of ${count} notifier operations that send to the panel, once, with typical values, and ` +
     "waited for the page to take what they sent";
   const saw = [
     `${reached.size} kinds reached the page (${[...reached].join(", ")})`,
-    silent.length && `with default values nothing went out for ${silent.join(", ")}`,
+    silent.length && `with typical values nothing went out for ${silent.join(", ")}`,
     ...troubled,
   ]
     .filter(Boolean)
