@@ -127,13 +127,7 @@ void WebSocketSession::OnPiece(std::size_t size) {
     mOversize = true;
     std::string().swap(mMessage);
   }
-  if (!mOversize) {
-    // A frame longer than one piece is given its declared length at once, within the
-    // limit, so that its text is not copied each time it grows. Only the frame being
-    // read declares a length; a message in several frames grows by each in turn.
-    if (!mWs.is_message_done()) ReserveDeclared(size);
-    mMessage.append(mPiece.get(), size);
-  }
+  if (!mOversize) mMessage.append(mPiece.get(), size);
   if (!mWs.is_message_done()) return Read();
   const bool binary = !mWs.got_text();
   const bool oversize = mOversize;
@@ -153,15 +147,6 @@ void WebSocketSession::OnPiece(std::size_t size) {
     CloseWhenSent(websocket::close_code::internal_error);
   }
   ReadIfDrained();
-}
-
-void WebSocketSession::ReserveDeclared(std::size_t pieceSize) {
-  // Asked only while a message is unfinished: then a final frame still has bytes to
-  // come (the stream marks the message done with its last byte), so the hint is the
-  // rest of the frame, never the empty final frame that the hint refuses.
-  const std::size_t frameRest = mWs.read_size_hint(1);
-  const std::size_t declared = mMessage.size() + pieceSize + frameRest;
-  if (declared <= mServer.options.maxFrameBytes && declared > mMessage.capacity()) mMessage.reserve(declared);
 }
 
 void WebSocketSession::ReadIfDrained() {

@@ -68,8 +68,6 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
 
   void Read();
   void OnPiece(std::size_t size);
-  // Makes room in mMessage for the whole of the frame being read, when it is within the limit.
-  void ReserveDeclared(std::size_t pieceSize);
   void ReadIfDrained();
   void WriteNext();
   void OnWritten(beast::error_code ec);
