@@ -67,6 +67,31 @@ async function fillArguments(kind, operation, text) {
   return `${entry} [data-operation=${operation}] [data-testid=send]`;
 }
 
+// Runs in the console's page before its own script: the catalogue it fetches is
+// wrapped so that every read of a key the catalogue lacks is written down, at every
+// depth and whichever way the page reads it (a missing key reads as undefined and
+// would otherwise show as an empty line, or fall back to a default unseen). The keys
+// that JSON.stringify and await look up on any object are left out.
+function recordAbsentCatalogueReads() {
+  const absent = (window.__absentCatalogueReadsForTesting = new Set());
+  const asked = new Set(["toJSON", "then"]);
+  const wrap = (value, where) =>
+    value === null || typeof value !== "object"
+      ? value
+      : new Proxy(value, {
+          get(target, key, receiver) {
+            if (typeof key !== "string") return Reflect.get(target, key, receiver);
+            if (!asked.has(key) && !(key in target)) absent.add(`${where}.${key}`);
+            return wrap(Reflect.get(target, key, receiver), Array.isArray(target) ? `${where}[]` : `${where}.${key}`);
+          },
+        });
+  const json = Response.prototype.json;
+  Response.prototype.json = async function () {
+    const value = await json.call(this);
+    return new URL(this.url).pathname.endsWith("/describe.json") ? wrap(value, "catalogue") : value;
+  };
+}
+
 function watch(page) {
   page.on("pageerror", (error) => pageErrors.push(error.message));
   page.on("request", (request) => requested.push(request.url()));
@@ -87,6 +112,7 @@ before(async () => {
     page.setDefaultTimeout(10000);
     watch(page);
   }
+  await consolePage.evaluateOnNewDocument(recordAbsentCatalogueReads);
 });
 
 after(() => session.close());
@@ -113,6 +139,9 @@ test("the panel and the console open side by side", async () => {
   );
   const sending = new Set(described.notifications.flatMap((kind) => kind.sentBy));
   assert.equal(operations, sending.size);
+  // Listing every kind with every editor read only keys that the catalogue carries.
+  assert.deepEqual(await consolePage.evaluate(() => [...window.__absentCatalogueReadsForTesting]), []);
+  assert.equal(await consolePage.$eval("#message", (element) => element.textContent), "");
 });
 
 test("an operation's editor starts at its typical arguments, which reach the panel as they stand", async () => {

@@ -154,6 +154,29 @@ TEST(Describe, EachNotificationsHostileExampleIsARecordWithHostileTextAndATypica
   }
 }
 
+// The console's catalogue is the description's own rows, in their order, each cut to
+// keys the row has; the hostile examples, megabytes the page never reads, stay out.
+// (The console's browser test fails when the page reads a key this cut lacks.)
+TEST(Describe, TheConsoleCatalogueIsTheDescriptionCutToWhatThePageReads) {
+  const Json described = AC::tools::Describe();
+  const Json catalogue = AC::tools::ConsoleCatalogue();
+  EXPECT_EQ(catalogue.size(), 2u);
+  for (const char* table : {"notifications", "operations"}) {
+    const Json& rows = catalogue.at(table);
+    ASSERT_EQ(rows.size(), described[table].size()) << table;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Json& whole = described[table][i];
+      for (const auto& [key, value] : rows[i].items()) {
+        ASSERT_TRUE(whole.contains(key)) << table << "." << key;
+        EXPECT_EQ(value, whole[key]) << table << "[" << i << "]." << key;
+      }
+      for (const char* hostile : {"hostileExample", "hostileArguments"}) {
+        EXPECT_FALSE(rows[i].contains(hostile)) << table << "[" << i << "]." << hostile;
+      }
+    }
+  }
+}
+
 // Plays every operation that sends to the panel (but the exit, which waits for an
 // answer) through the plug-in with the arguments under `key` of its description, a
 // registered panel listening; returns each payload the panel got after registering.

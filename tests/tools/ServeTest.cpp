@@ -35,6 +35,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Describe.h"
+
 extern char** environ;
 
 namespace {
@@ -1023,10 +1025,8 @@ TEST_F(ServeTest, ConsoleIsThereOnlyWithItsOption) {
       EXPECT_EQ(page.type, "text/html; charset=utf-8");
       EXPECT_EQ(catalogue.status, 200);
       EXPECT_EQ(catalogue.type, "application/json");
-      // The console's catalogue is the description every tool reads, not a list of its own.
-      const HostRun described = RunHost({"describe"});
-      ASSERT_EQ(described.status, 0) << described.err;
-      EXPECT_EQ(Json::parse(catalogue.body, nullptr, false), Json::parse(described.out));
+      // The console's catalogue is cut from the description every tool reads, not a list of its own.
+      EXPECT_EQ(AC::tools::Json::parse(catalogue.body, nullptr, false), AC::tools::ConsoleCatalogue());
       EXPECT_TRUE(console.Open());
       EXPECT_EQ(console.Next(), Json({{"page", nullptr}}));
     } else {

@@ -120,8 +120,9 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   serverOptions.takeoverFrame = FrameText(Json{{"closing", "another page took over"}});
   if (options.console) {
     serverOptions.consoleDirectory = console.string();
-    // The console fires notifications from the same catalogue as every other tool.
-    serverOptions.consoleCatalogue = FrameText(Describe());
+    // The console fires notifications from the same description as every other tool,
+    // cut to what the page reads.
+    serverOptions.consoleCatalogue = FrameText(ConsoleCatalogue());
   }
   // The server calls these on this thread, the plug-in's, one frame at a time; the
   // session exists while the server runs.

@@ -1,5 +1,6 @@
 #include "Describe.h"
 
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 
@@ -106,6 +107,17 @@ Json StationMessages() {
   return Json{{"notifications", std::move(notifications)}, {"requests", Names(protocol::kStationRequests)}};
 }
 
+// The rows of a table with only the keys named, in the order of the rows.
+Json Select(const Json& rows, std::initializer_list<const char*> keys) {
+  Json selected = Json::array();
+  for (const Json& row : rows) {
+    Json kept = Json::object();
+    for (const char* key : keys) kept[key] = row.at(key);
+    selected.push_back(std::move(kept));
+  }
+  return selected;
+}
+
 }  // namespace
 
 Json Describe() {
@@ -120,6 +132,13 @@ Json Describe() {
   description["operations"] = Operations();
   description["stationMessages"] = StationMessages();
   return description;
+}
+
+Json ConsoleCatalogue() {
+  const Json description = Describe();
+  return Json{
+      {"notifications", Select(description.at("notifications"), {"name", "event", "sentBy", "answers", "example"})},
+      {"operations", Select(description.at("operations"), {"name", "arguments", "typicalArguments"})}};
 }
 
 }  // namespace AC::tools

@@ -10,4 +10,10 @@ namespace AC::tools {
 // operations, stationMessages and eventPrefixes; docs/reference-host.md tells the shape.
 Json Describe();
 
+// What the host console reads of Describe(), and nothing else: each notification's
+// name, event, sentBy, answers and example, each operation's name, arguments and
+// typicalArguments. The whole description runs to megabytes (its hostile examples)
+// that the console's page would fetch and parse only to drop.
+Json ConsoleCatalogue();
+
 }  // namespace AC::tools
