@@ -1,8 +1,10 @@
 #include "AC/ACMessageDecoder.h"
 
 #include <exception>
+#include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -35,27 +37,13 @@ using xercesc::DOMNode;
 // --- Readers ------------------------------------------------------------------
 // Each element whose children are read is indexed once (ChildElements), and every
 // reader looks its child up there. Text: the child's text, empty when it has none.
-// Attribute: the attribute of the named child, empty when either is missing
-// (callers that must leave a field unchanged test for empty). Flags: exact "true"
-// for the root's two source flags and for force-load, the stream reader elsewhere.
+// An attribute read from its row keeps the field when it or its element is missing
+// or empty. Flags: exact "true" for the root's two source flags and for force-load,
+// the stream reader elsewhere.
 
 using Children = ChildElements;
 
 UTF16String Text(const Children& parent, const XMLCh* name) { return UTF16String(ChildTextView(parent, name)); }
-
-UTF16String Attribute(const Children& parent, const XMLCh* child, const XMLCh* attribute) {
-  UTF16String value;
-  GetAttributeValue(parent.Find(child), attribute, value);
-  return value;
-}
-
-// The null GUID for empty text.
-Guid GuidOf(std::u16string_view text) { return text.empty() ? Guid() : Guid(text); }
-
-// The attribute "ID" of the child, empty when either is missing.
-std::u16string_view IDOf(const Children& parent, const XMLCh* child) {
-  return ViewOf(AttributeText(parent.Find(child), u"ID"));
-}
 
 bool ExactTrue(const Children& parent, const XMLCh* name) {
   bool value = false;
@@ -104,8 +92,14 @@ kilnmedia::FrameRate ReadRate(const Children& element) {
 
 // --- A field from its row ----------------------------------------------------
 
+// Every field of the record, in the rows' order, each from its row or by its code of
+// its own (ReadOwn below, tagged with the row).
 template <class Record>
-void ReadFields(const Children& element, Record& record);
+void ReadRecord(const DOMElement* element, Record& record);
+template <class Record>
+struct Reading;
+template <class Record>
+void ReadRows(Reading<Record>& reading);
 
 // The field of the row, read as its form says.
 template <class Record, std::size_t Row, class T>
@@ -134,33 +128,60 @@ void ReadAsRow(const Children& parent, T& value) {
   } else if constexpr (kForm == protocol::XmlForm::kDecimal) {
     ReadChildInt(parent, Names::kElement, value);
   } else if constexpr (kForm == protocol::XmlForm::kRecord) {
-    if (const DOMElement* element = parent.Find(Names::kElement)) ReadFields(element, value);
+    if (const DOMElement* element = parent.Find(Names::kElement)) ReadRecord(element, value);
+  } else if constexpr (kForm == protocol::XmlForm::kMediaType) {
+    value = MediaTypeFromText(ChildTextView(parent, Names::kElement));
+  } else if constexpr (kForm == protocol::XmlForm::kStatusCode) {
+    // Success or failure: every text but the one of success reads as a failure.
+    value = ChildTextView(parent, Names::kElement) == kACMessage_ResultOK ? kStatus_Success : kStatus_Failure;
+  } else if constexpr (kForm == protocol::XmlForm::kEscapedText) {
+    value = Unescaped(Text(parent, Names::kElement));
   } else {
     static_assert(Row != Row, "a form that its row alone does not read: the row names code of its own");
   }
 }
 
-// A field of a record whose rows name no code of their own.
+// The message's two flags that steer how its lists of media read.
+struct SourceFlags {
+  bool mediaUseLocalFile = false;
+  bool roughCutUseLocalFile = false;
+};
+
+// What a record's rows read from and into.
+template <class Record>
+struct Reading {
+  const DOMElement* node;
+  const Children& element;  // the node's children
+  Record& record;
+  SourceFlags flags = {};
+};
+
 template <class Record, std::size_t Row>
-void ReadField(const Children& element, Record& record) {
-  constexpr const protocol::FieldInfo& kInfo = codec::kRowInfo<Record, Row>;
-  static_assert(kInfo.codec.empty(), "a field with code of its own is read by that code");
-  if constexpr (codec::IsRead(kInfo)) {
-    ReadAsRow<Record, Row>(element, record.*std::get<Row>(protocol::Fields<Record>::kRows).member);
+using Own = codec::OwnCode<Record, Row>;
+using MediaInfo = protocol::AssetMediaInfoValues;
+using Item = protocol::AssetItemValues;
+constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
+constexpr std::size_t MediaInfoRow(std::string_view member) { return codec::RowOf<MediaInfo>(member); }
+constexpr std::size_t ItemRow(std::string_view member) { return codec::RowOf<Item>(member); }
+constexpr std::size_t ResultRow(std::string_view member) { return codec::RowOf<DK::ActionResult>(member); }
+constexpr std::size_t MinimumRow(std::string_view member) { return codec::RowOf<MinimumMetadataInfo>(member); }
+
+// The field of the row, read as its row says.
+template <class Record, std::size_t Row>
+void ReadRowAsRow(Reading<Record>& reading) {
+  ReadAsRow<Record, Row>(reading.element, reading.record.*std::get<Row>(protocol::Fields<Record>::kRows).member);
+}
+
+// --- Code of a field's own ------------------------------------------------------
+
+// Both file times, each when there.
+void ReadFileTimes(const Children& parent, UTF16String& createTime, UTF16String& lastModifyTime) {
+  if (const DOMElement* times = parent.Find(u"libraryMetadata")) {
+    const Children timeChildren(times);
+    createTime = Text(timeChildren, u"fileCreationTime");
+    lastModifyTime = Text(timeChildren, u"fileLastModificationTime");
   }
 }
-
-// Every field of such a record, in the rows' order.
-template <class Record, std::size_t... Row>
-void ReadFields(const Children& element, Record& record, std::index_sequence<Row...>) {
-  (ReadField<Record, Row>(element, record), ...);
-}
-template <class Record>
-void ReadFields(const Children& element, Record& record) {
-  ReadFields(element, record, std::make_index_sequence<protocol::kFieldCount<Record>>());
-}
-
-// --- Steps --------------------------------------------------------------------
 
 // The packet between the first "<![CDATA[" and the last "]]>" when both are there;
 // a sender that used a real CDATA section gives text without markers, taken whole.
@@ -175,50 +196,134 @@ std::u16string_view XMPText(std::u16string_view text) {
   return text.substr(start, close - start);
 }
 
-void DecodeAssetMediaInfoList(const DOMNode* list, DK::AssetMediaInfoList& target, bool mediaUseLocalFile,
-                              bool roughCutUseLocalFile) {
+// The media info. ReadFileMetadata: the packet (never null, empty without one) and the
+// custom metadata; then the force-load flag, which decides whether a master clip's
+// packet is replaced by the cache's and is not kept. It takes the type and the path,
+// whose rows come before.
+static_assert(MediaInfoRow("GetAssetMediaType") < MediaInfoRow("GetXMPString") &&
+              MediaInfoRow("GetMediaPath") < MediaInfoRow("GetXMPString"));
+void ReadOwn(Reading<MediaInfo>& reading, Own<MediaInfo, MediaInfoRow("GetXMPString")>) {
+  MediaInfo& info = reading.record;
+  info.xmp.reset(new std::string());
+  if (const DOMElement* fileMetadata = reading.element.Find(u"fileMetadata")) {
+    const Children metadata(fileMetadata);
+    *info.xmp = Relay::MakeStdString(XMPText(ChildTextView(metadata, u"xmp")));
+    info.customMetadata = Unescaped(Text(metadata, u"customMetadata"));
+  }
+  const bool forceLoad = reading.element.Find(u"forceLoadFromLoalDisk")
+                             ? ExactTrue(reading.element, u"forceLoadFromLoalDisk")
+                             : reading.flags.mediaUseLocalFile;
+  if (info.type == DK::kAssetMediaType_MasterClip && forceLoad) {
+    // The cache replaces the packet's text in place when the sidecar exists.
+    std::string error;
+    DK::QVLibrarySupport::ReadXMPFromCache(info.mediaPath, info.xmp, error);
+  }
+}
+void ReadOwn(Reading<MediaInfo>&, Own<MediaInfo, MediaInfoRow("GetCustomMetadata")>) {
+  // Read with the packet.
+}
+void ReadOwn(Reading<MediaInfo>&, Own<MediaInfo, MediaInfoRow("GetForceLoadFromLocalDisk")>) {
+  // Read with the packet.
+}
+// ReadMediaRate: both parts when the rate is there.
+void ReadOwn(Reading<MediaInfo>& reading, Own<MediaInfo, MediaInfoRow("GetRateNtsc")>) {
+  if (const DOMElement* rate = reading.element.Find(u"rate")) {
+    const Children rateChildren(rate);
+    reading.record.rateTimeBase = Text(rateChildren, u"timebase");
+    reading.record.rateNtsc = Text(rateChildren, u"ntsc");
+  }
+}
+void ReadOwn(Reading<MediaInfo>&, Own<MediaInfo, MediaInfoRow("GetRateTimeBase")>) {
+  // Read with the NTSC flag.
+}
+void ReadOwn(Reading<MediaInfo>& reading, Own<MediaInfo, MediaInfoRow("GetCreateTime")>) {
+  ReadFileTimes(reading.element, reading.record.createTime, reading.record.lastModifyTime);
+}
+void ReadOwn(Reading<MediaInfo>&, Own<MediaInfo, MediaInfoRow("GetLastModifyTime")>) {
+  // Read with the creation time.
+}
+// ReadNeedSavePreCheck: a master clip's is mediaUseLocalFile, a rough cut's
+// roughCutUseLocalFile.
+static_assert(MediaInfoRow("GetAssetMediaType") < MediaInfoRow("GetNeedSavePreCheck"));
+void ReadOwn(Reading<MediaInfo>& reading, Own<MediaInfo, MediaInfoRow("GetNeedSavePreCheck")>) {
+  if (reading.record.type == DK::kAssetMediaType_MasterClip) {
+    reading.record.needSavePreCheck = reading.flags.mediaUseLocalFile;
+  }
+  if (reading.record.type == DK::kAssetMediaType_RoughCut) {
+    reading.record.needSavePreCheck = reading.flags.roughCutUseLocalFile;
+  }
+}
+
+// The asset item. ReadTimes: both times at the one rate of the item.
+void ReadOwn(Reading<Item>& reading, Own<Item, ItemRow("GetInPoint")>) {
+  const Children& item = reading.element;
+  const kilnmedia::FrameRate rate = ReadRate(item);
+  if (item.Find(u"startTime")) reading.record.inPoint = ReadTime(item, u"startTime", rate);
+  if (item.Find(u"duration")) reading.record.duration = ReadTime(item, u"duration", rate);
+}
+void ReadOwn(Reading<Item>&, Own<Item, ItemRow("GetDuration")>) {
+  // Read with the start time.
+}
+void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool roughCutUseLocalFile);
+void ReadOwn(Reading<Item>& reading, Own<Item, ItemRow("GetSubAssetItemList")>) {
+  if (const DOMElement* nested = reading.element.Find(u"assetItemList");
+      nested && !reading.flags.roughCutUseLocalFile) {
+    DecodeAssetItemList(nested, reading.record.subItems, false);
+  }
+}
+
+// The action result.
+void ReadOwn(Reading<DK::ActionResult>& reading, Own<DK::ActionResult, ResultRow("createTime")>) {
+  ReadFileTimes(reading.element, reading.record.createTime, reading.record.lastModifyTime);
+}
+void ReadOwn(Reading<DK::ActionResult>&, Own<DK::ActionResult, ResultRow("lastModifyTime")>) {
+  // Read with the creation time.
+}
+
+// The custom metadata: its code of its own is the encoder's.
+void ReadOwn(Reading<CustomMetadataInfo>& reading,
+             Own<CustomMetadataInfo, codec::RowOf<CustomMetadataInfo>("minimumMetadata")>) {
+  ReadRowAsRow<CustomMetadataInfo, codec::RowOf<CustomMetadataInfo>("minimumMetadata")>(reading);
+}
+// ReadNamespaces.
+void ReadOwn(Reading<MinimumMetadataInfo>& reading, Own<MinimumMetadataInfo, MinimumRow("namespaces")>) {
+  ForEachItem(reading.node, u"namespace", [&](const DOMElement* space) {
+    boost::shared_ptr<DK::NamespaceMetadata> record(new DK::NamespaceMetadata());
+    GetAttributeValue(space, u"URI", record->uri);
+    GetAttributeValue(space, u"prefix", record->prefix);
+    // One pass: a name already present was set by its first element, whose text
+    // wins, so later ones are not inserted. Names come in runs of ascending (or
+    // descending) order, the encoder's all in one, so a name's place is usually
+    // beside the last one's: hinted there, it costs no search.
+    auto& properties = record->properties;
+    auto last = properties.end();
+    for (const DOMNode* child = space->getFirstChild(); child; child = child->getNextSibling()) {
+      if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+      last = properties.emplace_hint(last, child->getNodeName(), ElementTextView(child));
+    }
+    reading.record.namespaces.push_back(record);
+  });
+}
+// ReadKeywords.
+void ReadOwn(Reading<MinimumMetadataInfo>& reading, Own<MinimumMetadataInfo, MinimumRow("keywords")>) {
+  const DOMElement* keywords = reading.element.Find(u"keywords");
+  if (!keywords) return;
+  std::set<UTF16String>& target = reading.record.keywords;
+  for (const DOMNode* child = keywords->getFirstChild(); child; child = child->getNextSibling()) {
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE || ViewOf(child->getNodeName()) != u"keyword") continue;
+    if (const XMLCh* keyword = ElementText(child)) target.emplace_hint(target.end(), keyword);
+  }
+}
+
+// --- Lists of records ---------------------------------------------------------------
+
+void DecodeAssetMediaInfoList(const DOMNode* list, DK::AssetMediaInfoList& target, const SourceFlags& flags) {
   ForEachItem(list, u"assetMediaInfo", [&](const DOMElement* element) {
     const Children item(element);
-    const UTF16String path = Attribute(item, u"filePath", u"path");
-    const UTF16String aliasName = Attribute(item, u"aliasName", u"name");
-    const Guid guid = GuidOf(IDOf(item, u"assetID"));
-    const auto type = MediaTypeFromText(ChildTextView(item, u"type"));
-
-    DK::XMPPacket xmp(new std::string());
-    UTF16String customMetadata;
-    if (const DOMElement* fileMetadata = item.Find(u"fileMetadata")) {
-      const Children metadata(fileMetadata);
-      *xmp = Relay::MakeStdString(XMPText(ChildTextView(metadata, u"xmp")));
-      customMetadata = Unescaped(Text(metadata, u"customMetadata"));
-    }
-    const UTF16String fileContent = Text(item, u"fileContent");
-    UTF16String timeBase, ntsc;
-    if (const DOMElement* rate = item.Find(u"rate")) {
-      const Children rateChildren(rate);
-      timeBase = Text(rateChildren, u"timebase");
-      ntsc = Text(rateChildren, u"ntsc");
-    }
-    UTF16String createTime, lastModifyTime;
-    if (const DOMElement* times = item.Find(u"libraryMetadata")) {
-      const Children timeChildren(times);
-      createTime = Text(timeChildren, u"fileCreationTime");
-      lastModifyTime = Text(timeChildren, u"fileLastModificationTime");
-    }
-    const bool forceLoad =
-        item.Find(u"forceLoadFromLoalDisk") ? ExactTrue(item, u"forceLoadFromLoalDisk") : mediaUseLocalFile;
-
-    if (type == DK::kAssetMediaType_MasterClip && forceLoad) {
-      // The cache replaces the packet's text in place when the sidecar exists.
-      std::string error;
-      DK::QVLibrarySupport::ReadXMPFromCache(path, xmp, error);
-    }
-    boost::shared_ptr<DK::AssetMediaInfo> info =
-        DK::AssetMediaInfo::Create(type, guid, path, xmp, fileContent, customMetadata, createTime, lastModifyTime,
-                                   timeBase, ntsc, aliasName, false);
-    if (!info) return;
-    if (type == DK::kAssetMediaType_MasterClip) info->SetNeedSavePreCheck(mediaUseLocalFile);
-    if (type == DK::kAssetMediaType_RoughCut) info->SetNeedSavePreCheck(roughCutUseLocalFile);
-    target.push_back(info);
+    MediaInfo values;
+    Reading<MediaInfo> reading{element, item, values, flags};
+    ReadRows(reading);
+    target.push_back(values.Make());
   });
 }
 
@@ -232,32 +337,11 @@ void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool ro
     const Children item(element);
     int order = -1;
     ReadIntAttribute(element, u"order", order);
-    const UTF16String path = Attribute(item, u"filePath", u"path");
-    const std::u16string_view mediaInfoID = IDOf(item, u"mediaInfoID");
-    const std::u16string_view parentID = IDOf(item, u"parentAssetID");
-    const std::u16string_view assetID = IDOf(item, u"assetID");
-    const auto type = MediaTypeFromText(ChildTextView(item, u"type"));
-    const kilnmedia::FrameRate rate = ReadRate(item);
-    kilnmedia::TickTime startTime = kilnmedia::kTime_Invalid;
-    if (item.Find(u"startTime")) startTime = ReadTime(item, u"startTime", rate);
-    kilnmedia::TickTime duration = kilnmedia::kTime_Invalid;
-    if (item.Find(u"duration")) duration = ReadTime(item, u"duration", rate);
-    const UTF16String name = Text(item, u"name");
-    const UTF16String metadata = Unescaped(Text(item, u"assetMetadata"));
-
-    DK::AssetItemList subItems;
-    if (const DOMElement* nested = item.Find(u"assetItemList"); nested && !roughCutUseLocalFile) {
-      DecodeAssetItemList(nested, subItems, false);
-    }
-    const std::u16string_view clipItemID = IDOf(item, u"clipItemID");
-    const std::u16string_view markerID = IDOf(item, u"markerID");
-    const UTF16String relativePath = Attribute(item, u"relativePath", u"path");
-
-    boost::shared_ptr<DK::AssetItem> assetItem(
-        new DK::AssetItem(type, path, GuidOf(assetID), GuidOf(parentID), GuidOf(mediaInfoID), name, metadata, startTime,
-                          duration, GuidOf(clipItemID), GuidOf(markerID), relativePath));
-    assetItem->SetSubAssetItemList(subItems);
-    if (roughCutUseLocalFile && type == DK::kAssetMediaType_RoughCut) {
+    Item values;
+    Reading<Item> reading{element, item, values, {false, roughCutUseLocalFile}};
+    ReadRows(reading);
+    boost::shared_ptr<DK::AssetItem> assetItem = values.Make();
+    if (roughCutUseLocalFile && values.type == DK::kAssetMediaType_RoughCut) {
       DK::QVLibrarySupport::SyncRoughCutFileContent(assetItem);
     }
     // Items usually come numbered in order, so an item's place is usually beside
@@ -267,12 +351,13 @@ void DecodeAssetItemList(const DOMNode* list, DK::AssetItemList& target, bool ro
   for (auto& entry : ordered) target.push_back(std::move(entry.second));
 }
 
-void DecodeIngestItemList(const DOMNode* list, DK::IngestItemList& target) {
-  ForEachItem(list, u"ingestItem", [&](const DOMElement* element) {
-    const Children item(element);
-    boost::shared_ptr<DK::IngestItem> ingest(new DK::IngestItem());
-    ReadFields(item, *ingest);
-    target.push_back(ingest);
+// A list of records: one entry per element named entryName.
+template <class Record>
+void DecodeRecordList(const DOMNode* list, const XMLCh* entryName, std::list<boost::shared_ptr<Record>>& target) {
+  ForEachItem(list, entryName, [&](const DOMElement* element) {
+    boost::shared_ptr<Record> entry(new Record());
+    ReadRecord(element, *entry);
+    target.push_back(entry);
   });
 }
 
@@ -291,159 +376,106 @@ void DecodeTaskIDList(const DOMNode* list, DK::GuidList& target) {
   });
 }
 
-void DecodeActionResultList(const DOMNode* list, DK::ActionResultList& target) {
-  ForEachItem(list, u"actionResult", [&](const DOMElement* element) {
-    const Children item(element);
-    boost::shared_ptr<DK::ActionResult> result(new DK::ActionResult());
-    result->path = Attribute(item, u"filePath", u"path");
-    result->assetID = GuidOf(IDOf(item, u"assetID"));
-    result->resultCode = ChildTextView(item, u"result") == kACMessage_ResultOK ? kStatus_Success : kStatus_Failure;
-    result->errorMessage = Text(item, u"errorMessage");
-    if (const DOMElement* times = item.Find(u"libraryMetadata")) {
-      const Children timeChildren(times);
-      result->createTime = Text(timeChildren, u"fileCreationTime");
-      result->lastModifyTime = Text(timeChildren, u"fileLastModificationTime");
-    }
-    target.push_back(result);
-  });
-}
-
-void DecodeFileInfoList(const DOMNode* list, DK::FileInfoList& target) {
-  ForEachItem(list, u"fileInfo", [&](const DOMElement* element) {
-    const Children item(element);
-    boost::shared_ptr<DK::FileInfo> info(new DK::FileInfo());
-    ReadFields(item, *info);
-    target.push_back(info);
-  });
-}
-
-void DecodeCustomMetadata(const DOMNode* element, MinimumMetadataInfo& metadata) {
-  const DOMElement* minimumElement = FindChildElement(element, u"minimumMetadata");
-  if (!minimumElement) return;
-  const Children minimum(minimumElement);
-  ForEachItem(minimumElement, u"namespace", [&](const DOMElement* space) {
-    boost::shared_ptr<DK::NamespaceMetadata> record(new DK::NamespaceMetadata());
-    GetAttributeValue(space, u"URI", record->uri);
-    GetAttributeValue(space, u"prefix", record->prefix);
-    // One pass: a name already present was set by its first element, whose text
-    // wins, so later ones are not inserted. Names come in runs of ascending (or
-    // descending) order, the encoder's all in one, so a name's place is usually
-    // beside the last one's: hinted there, it costs no search.
-    auto& properties = record->properties;
-    auto last = properties.end();
-    for (const DOMNode* child = space->getFirstChild(); child; child = child->getNextSibling()) {
-      if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
-      last = properties.emplace_hint(last, child->getNodeName(), ElementTextView(child));
-    }
-    metadata.namespaces.push_back(record);
-  });
-  if (const DOMElement* keywords = minimum.Find(u"keywords")) {
-    for (const DOMNode* child = keywords->getFirstChild(); child; child = child->getNextSibling()) {
-      if (child->getNodeType() != DOMNode::ELEMENT_NODE || ViewOf(child->getNodeName()) != u"keyword") continue;
-      if (const XMLCh* keyword = ElementText(child)) metadata.keywords.emplace_hint(metadata.keywords.end(), keyword);
-    }
-  }
-  ReadChildBool(minimum, u"storeEmptyInfo", metadata.storeEmptyInfo);
-}
-
-// --- The message, row by row ---------------------------------------------------
-
-// What the message's rows read from, and the two flags that steer how its lists read.
-struct MessageReading {
-  const Children& root;
-  ACMessage& message;
-  bool mediaUseLocalFile = false;
-  bool roughCutUseLocalFile = false;
-};
-
-constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
-template <std::size_t Row>
-using Own = codec::OwnCode<ACMessage, Row>;
+// --- The message's fields of their own ----------------------------------------------
 
 // Exact "true", and read before every other field: how the two lists of media read
 // depends on them.
-void ReadSourceFlags(MessageReading& reading) {
-  reading.mediaUseLocalFile = ExactTrue(reading.root, u"mediaUseLocalFile");
-  reading.roughCutUseLocalFile = ExactTrue(reading.root, u"roughCutUseLocalFile");
-  reading.message.mediaUseLocalFile = TriState(reading.mediaUseLocalFile);
-  reading.message.roughCutUseLocalFile = TriState(reading.roughCutUseLocalFile);
+void ReadSourceFlags(Reading<ACMessage>& reading) {
+  reading.flags.mediaUseLocalFile = ExactTrue(reading.element, u"mediaUseLocalFile");
+  reading.flags.roughCutUseLocalFile = ExactTrue(reading.element, u"roughCutUseLocalFile");
+  reading.record.mediaUseLocalFile = TriState(reading.flags.mediaUseLocalFile);
+  reading.record.roughCutUseLocalFile = TriState(reading.flags.roughCutUseLocalFile);
 }
 // Read already, by ReadSourceFlags.
-void ReadOwn(MessageReading&, Own<MessageRow("mediaUseLocalFile")>) {}
-void ReadOwn(MessageReading&, Own<MessageRow("roughCutUseLocalFile")>) {}
+void ReadOwn(Reading<ACMessage>&, Own<ACMessage, MessageRow("mediaUseLocalFile")>) {}
+void ReadOwn(Reading<ACMessage>&, Own<ACMessage, MessageRow("roughCutUseLocalFile")>) {}
 
-void ReadOwn(MessageReading& reading, Own<MessageRow("assetMediaInfoList")>) {
-  if (const DOMElement* list = reading.root.Find(u"assetMediaInfoList")) {
-    DecodeAssetMediaInfoList(list, reading.message.assetMediaInfoList, reading.mediaUseLocalFile,
-                             reading.roughCutUseLocalFile);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("assetMediaInfoList")>) {
+  if (const DOMElement* list = reading.element.Find(u"assetMediaInfoList")) {
+    DecodeAssetMediaInfoList(list, reading.record.assetMediaInfoList, reading.flags);
   }
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("assetItemList")>) {
-  if (const DOMElement* list = reading.root.Find(u"assetItemList")) {
-    DecodeAssetItemList(list, reading.message.assetItemList, reading.roughCutUseLocalFile);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("assetItemList")>) {
+  if (const DOMElement* list = reading.element.Find(u"assetItemList")) {
+    DecodeAssetItemList(list, reading.record.assetItemList, reading.flags.roughCutUseLocalFile);
   }
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("filePath")>) {
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("filePath")>) {
   // Unlike the other attributes, an empty path is read as given.
-  GetAttributeValue(reading.root.Find(u"filePath"), u"path", reading.message.filePath);
+  GetAttributeValue(reading.element.Find(u"filePath"), u"path", reading.record.filePath);
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("ingestItemList")>) {
-  if (const DOMElement* list = reading.root.Find(u"ingestItemList")) {
-    DecodeIngestItemList(list, reading.message.ingestItemList);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("ingestItemList")>) {
+  if (const DOMElement* list = reading.element.Find(u"ingestItemList")) {
+    DecodeRecordList(list, u"ingestItem", reading.record.ingestItemList);
   }
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("fileList")>) {
-  if (const DOMElement* list = reading.root.Find(u"fileList")) {
-    DecodeAttributeList(list, u"filePath", u"path", reading.message.fileList);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("fileList")>) {
+  if (const DOMElement* list = reading.element.Find(u"fileList")) {
+    DecodeAttributeList(list, u"filePath", u"path", reading.record.fileList);
   }
 }
-// Its code of its own is the encoder's: it is read as its row says.
-void ReadOwn(MessageReading& reading, Own<MessageRow("thumbnailRequest")>) {
-  ReadAsRow<ACMessage, MessageRow("thumbnailRequest")>(reading.root, reading.message.thumbnailRequest);
+// Their code of their own is the encoder's: they are read as their rows say.
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("thumbnailRequest")>) {
+  ReadRowAsRow<ACMessage, MessageRow("thumbnailRequest")>(reading);
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("taskIDList")>) {
-  if (const DOMElement* list = reading.root.Find(u"taskIDList")) DecodeTaskIDList(list, reading.message.taskIDList);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("customMetadata")>) {
+  ReadRowAsRow<ACMessage, MessageRow("customMetadata")>(reading);
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("actionResultList")>) {
-  if (const DOMElement* list = reading.root.Find(u"actionResultList")) {
-    DecodeActionResultList(list, reading.message.actionResultList);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("taskIDList")>) {
+  if (const DOMElement* list = reading.element.Find(u"taskIDList")) DecodeTaskIDList(list, reading.record.taskIDList);
+}
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("actionResultList")>) {
+  if (const DOMElement* list = reading.element.Find(u"actionResultList")) {
+    DecodeRecordList(list, u"actionResult", reading.record.actionResultList);
   }
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("commandList")>) {
-  if (const DOMElement* list = reading.root.Find(u"commandList")) {
-    DecodeAttributeList(list, u"command", u"ID", reading.message.commandList);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("commandList")>) {
+  if (const DOMElement* list = reading.element.Find(u"commandList")) {
+    DecodeAttributeList(list, u"command", u"ID", reading.record.commandList);
   }
 }
-void ReadOwn(MessageReading& reading, Own<MessageRow("fileInfoList")>) {
-  if (const DOMElement* list = reading.root.Find(u"fileInfoList")) {
-    DecodeFileInfoList(list, reading.message.fileInfoList);
-  }
-}
-void ReadOwn(MessageReading& reading, Own<MessageRow("customMetadata")>) {
-  if (const DOMElement* element = reading.root.Find(u"customMetadata")) {
-    DecodeCustomMetadata(element, reading.message.customMetadata.minimumMetadata);
+void ReadOwn(Reading<ACMessage>& reading, Own<ACMessage, MessageRow("fileInfoList")>) {
+  if (const DOMElement* list = reading.element.Find(u"fileInfoList")) {
+    DecodeRecordList(list, u"fileInfo", reading.record.fileInfoList);
   }
 }
 
-template <std::size_t Row>
-void ReadMessageRow(MessageReading& reading) {
-  constexpr const protocol::FieldInfo& kInfo = codec::kRowInfo<ACMessage, Row>;
-  if constexpr (!codec::IsRead(kInfo)) {
-    return;
-  } else if constexpr (kInfo.codec.empty()) {
-    ReadAsRow<ACMessage, Row>(reading.root, reading.message.*std::get<Row>(protocol::Fields<ACMessage>::kRows).member);
-  } else {
-    ReadOwn(reading, Own<Row>{});
+// --- A record, row by row -------------------------------------------------------------
+
+// A row with code of its own is read by that code whatever its direction: the code
+// may set the field from elsewhere (the media info's pre-check).
+template <class Record, std::size_t Row>
+void ReadRow(Reading<Record>& reading) {
+  constexpr const protocol::FieldInfo& kInfo = codec::kRowInfo<Record, Row>;
+  if constexpr (!kInfo.codec.empty()) {
+    ReadOwn(reading, Own<Record, Row>{});
+  } else if constexpr (codec::IsRead(kInfo)) {
+    ReadRowAsRow<Record, Row>(reading);
   }
+}
+
+template <class Record, std::size_t... Row>
+void ReadRows(Reading<Record>& reading, std::index_sequence<Row...>) {
+  (ReadRow<Record, Row>(reading), ...);
+}
+template <class Record>
+void ReadRows(Reading<Record>& reading) {
+  ReadRows(reading, std::make_index_sequence<protocol::kFieldCount<Record>>());
+}
+
+template <class Record>
+void ReadRecord(const DOMElement* element, Record& record) {
+  const Children children(element);
+  Reading<Record> reading{element, children, record};
+  ReadRows(reading);
 }
 
 // The flags first, then the rows in their order. The two lists that call the project
 // model come right after the header, so a call of it that throws leaves the message
 // with the header, the flags and the entries read so far, and nothing else.
-template <std::size_t... Row>
-void ReadMessage(MessageReading& reading, std::index_sequence<Row...>) {
+void ReadMessage(Reading<ACMessage>& reading) {
   ReadSourceFlags(reading);
-  (ReadMessageRow<Row>(reading), ...);
+  ReadRows(reading);
 }
 
 // --- The parser ------------------------------------------------------------------
@@ -527,8 +559,8 @@ bool DecodeXMLString(const kiln::UTF16String& xml, ACMessage& message, std::stri
   if (!rootElement) return false;
   const Children root(rootElement);
 
-  MessageReading reading{root, message};
-  ReadMessage(reading, std::make_index_sequence<protocol::kFieldCount<ACMessage>>());
+  Reading<ACMessage> reading{rootElement, root, message};
+  ReadMessage(reading);
   return true;
 }
 

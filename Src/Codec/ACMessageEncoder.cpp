@@ -72,12 +72,6 @@ void WriteIDElement(const Context& context, DOMElement* parent, const XMLCh* nam
   WriteAttributeElement(context, parent, name, u"ID", id.AsString());
 }
 
-// For the GUIDs that are also skipped when null, whatever their text.
-void WriteNonNullIDElement(const Context& context, DOMElement* parent, const XMLCh* name,
-                           const kiln::utility::Guid& id) {
-  if (id != kiln::utility::Guid()) WriteIDElement(context, parent, name, id);
-}
-
 void WriteTextElement(const Context& context, DOMElement* parent, const XMLCh* name, const UTF16String& text) {
   if (!text.empty()) AddChildElement(parent, name, context.In(text));
 }
@@ -105,23 +99,6 @@ void WriteTimeElement(DOMElement* parent, const XMLCh* name, kilnmedia::TickTime
   AddChildElement(parent, name, Int64ToText(time.GetTicks()).c_str());
 }
 
-void WriteFileTimes(const Context& context, const UTF16String& createTime, const UTF16String& lastModifyTime,
-                    DOMElement* parent) {
-  if (createTime.empty() || lastModifyTime.empty()) return;
-  DOMElement* times = AddChildElement(parent, u"libraryMetadata");
-  AddChildElement(times, u"fileLastModificationTime", context.In(lastModifyTime));
-  AddChildElement(times, u"fileCreationTime", context.In(createTime));
-}
-
-// The list element, then one entry per item through writeEntry; nothing at all for
-// an empty list. The list element is written even when every entry is then skipped.
-template <class List, class WriteEntry>
-void WriteList(DOMElement* parent, const XMLCh* listName, const List& list, WriteEntry writeEntry) {
-  if (list.empty()) return;
-  DOMElement* listElement = AddChildElement(parent, listName);
-  for (const auto& entry : list) writeEntry(listElement, entry);
-}
-
 // --- A field from its row ----------------------------------------------------
 
 // The field of the row, written as its form says.
@@ -145,135 +122,123 @@ void WriteAsRow(const Context& context, DOMElement* parent, const T& value) {
     WriteFlagElement(context, parent, Names::kElement, value);
   } else if constexpr (kForm == protocol::XmlForm::kDecimal) {
     WriteIntElement(parent, Names::kElement, value);
+  } else if constexpr (kForm == protocol::XmlForm::kFlag) {
+    AddChildElement(parent, Names::kElement, (value ? context.trueText : context.falseText).c_str());
+  } else if constexpr (kForm == protocol::XmlForm::kMediaType) {
+    // Always written: an unknown type has its text too.
+    AddChildElement(parent, Names::kElement, MediaTypeToText(static_cast<DK::AssetMediaType>(value)));
+  } else if constexpr (kForm == protocol::XmlForm::kStatusCode) {
+    WriteTextElement(context, parent, Names::kElement, ResultCodeToText(value));
+  } else if constexpr (kForm == protocol::XmlForm::kEscapedText) {
+    WriteEscapedTextElement(context, parent, Names::kElement, value);
   } else {
     static_assert(Row != Row, "a form that its row alone does not write: the row names code of its own");
   }
 }
 
-// A field of a record whose rows name no code of their own.
+// The field of the row as its row says, for a row whose code of its own is the decoder's.
 template <class Record, std::size_t Row>
-void WriteField(const Context& context, const Record& record, DOMElement* parent) {
-  constexpr const protocol::FieldInfo& kInfo = codec::kRowInfo<Record, Row>;
-  static_assert(kInfo.codec.empty(), "a field with code of its own is written by that code");
-  if constexpr (codec::IsWritten(kInfo)) {
-    WriteAsRow<Record, Row>(context, parent, record.*std::get<Row>(protocol::Fields<Record>::kRows).member);
-  }
+void WriteRowAsRow(const Context& context, const Record& record, DOMElement* element) {
+  WriteAsRow<Record, Row>(context, element, record.*std::get<Row>(protocol::Fields<Record>::kRows).member);
 }
 
-// Every field of such a record, in the rows' order.
-template <class Record, std::size_t... Row>
-void WriteFields(const Context& context, const Record& record, DOMElement* parent, std::index_sequence<Row...>) {
-  (WriteField<Record, Row>(context, record, parent), ...);
-}
+// Every field of the record that is written, in its write order, each from its row or
+// by its code of its own (WriteOwn below, tagged with the row).
 template <class Record>
-void WriteFields(const Context& context, const Record& record, DOMElement* parent) {
-  WriteFields(context, record, parent, std::make_index_sequence<protocol::kFieldCount<Record>>());
+void WriteRecord(const Context& context, const Record& record, DOMElement* element);
+
+template <class Record, std::size_t Row>
+using Own = codec::OwnCode<Record, Row>;
+using MediaInfo = protocol::AssetMediaInfoValues;
+using Item = protocol::AssetItemValues;
+constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
+constexpr std::size_t MediaInfoRow(std::string_view member) { return codec::RowOf<MediaInfo>(member); }
+constexpr std::size_t ItemRow(std::string_view member) { return codec::RowOf<Item>(member); }
+constexpr std::size_t ResultRow(std::string_view member) { return codec::RowOf<DK::ActionResult>(member); }
+constexpr std::size_t MinimumRow(std::string_view member) { return codec::RowOf<MinimumMetadataInfo>(member); }
+
+// --- Code of a field's own ------------------------------------------------------
+
+// Both file times or neither, in one element, the later one first.
+void WriteFileTimes(const Context& context, const UTF16String& createTime, const UTF16String& lastModifyTime,
+                    DOMElement* parent) {
+  if (createTime.empty() || lastModifyTime.empty()) return;
+  DOMElement* times = AddChildElement(parent, u"libraryMetadata");
+  AddChildElement(times, u"fileLastModificationTime", context.In(lastModifyTime));
+  AddChildElement(times, u"fileCreationTime", context.In(createTime));
 }
 
-// --- Steps --------------------------------------------------------------------
-
-void WriteAssetMediaInfo(const Context& context, DOMElement* list, boost::shared_ptr<DK::AssetMediaInfo> info) {
-  if (!info) return;  // a null entry has nothing to write
-  DOMElement* entry = AddChildElement(list, u"assetMediaInfo");
-  WritePathElement(context, entry, u"filePath", info->GetMediaPath());
-  WriteAttributeElement(context, entry, u"aliasName", u"name", info->GetAliasName());
-  WriteFlagElement(context, entry, u"forceLoadFromLoalDisk", info->GetForceLoadFromLocalDisk());
-  WriteIDElement(context, entry, u"assetID", info->GetAssetMediaInfoGUID());
-  AddChildElement(entry, u"type", MediaTypeToText(info->GetAssetMediaType()));
-
+// The media info.
+void WriteOwn(const Context& context, const MediaInfo& info, DOMElement* entry,
+              Own<MediaInfo, MediaInfoRow("GetForceLoadFromLocalDisk")>) {
+  // Its code of its own is the decoder's.
+  WriteRowAsRow<MediaInfo, MediaInfoRow("GetForceLoadFromLocalDisk")>(context, info, entry);
+}
+// WriteFileMetadata: the packet and the custom metadata. The packet's element is
+// written even for no packet.
+void WriteOwn(const Context& context, const MediaInfo& info, DOMElement* entry,
+              Own<MediaInfo, MediaInfoRow("GetXMPString")>) {
   DOMElement* fileMetadata = AddChildElement(entry, u"fileMetadata");
   UTF16String packet = u"<![CDATA[";
-  if (const DK::XMPPacket& xmp = info->GetXMPString()) packet += Relay::MakeString(*xmp);
+  if (info.xmp) packet += Relay::MakeString(*info.xmp);
   packet += u"]]>";
   AddChildElement(fileMetadata, u"xmp", context.In(packet));
-  WriteEscapedTextElement(context, fileMetadata, u"customMetadata", info->GetCustomMetadata());
-
-  WriteTextElement(context, entry, u"fileContent", info->GetFileContent());
-  if (!info->GetRateTimeBase().empty() && !info->GetRateNtsc().empty()) {
-    DOMElement* rate = AddChildElement(entry, u"rate");
-    AddChildElement(rate, u"timebase", context.In(info->GetRateTimeBase()));
-    AddChildElement(rate, u"ntsc", context.In(info->GetRateNtsc()));
-  }
-  WriteFileTimes(context, info->GetCreateTime(), info->GetLastModifyTime(), entry);
+  WriteEscapedTextElement(context, fileMetadata, u"customMetadata", info.customMetadata);
+}
+void WriteOwn(const Context&, const MediaInfo&, DOMElement*, Own<MediaInfo, MediaInfoRow("GetCustomMetadata")>) {
+  // Written with the packet.
+}
+// WriteMediaRate: both parts of the rate or neither.
+void WriteOwn(const Context& context, const MediaInfo& info, DOMElement* entry,
+              Own<MediaInfo, MediaInfoRow("GetRateTimeBase")>) {
+  if (info.rateTimeBase.empty() || info.rateNtsc.empty()) return;
+  DOMElement* rate = AddChildElement(entry, u"rate");
+  AddChildElement(rate, u"timebase", context.In(info.rateTimeBase));
+  AddChildElement(rate, u"ntsc", context.In(info.rateNtsc));
+}
+void WriteOwn(const Context&, const MediaInfo&, DOMElement*, Own<MediaInfo, MediaInfoRow("GetRateNtsc")>) {
+  // Written with the time base.
+}
+void WriteOwn(const Context& context, const MediaInfo& info, DOMElement* entry,
+              Own<MediaInfo, MediaInfoRow("GetCreateTime")>) {
+  WriteFileTimes(context, info.createTime, info.lastModifyTime, entry);
+}
+void WriteOwn(const Context&, const MediaInfo&, DOMElement*, Own<MediaInfo, MediaInfoRow("GetLastModifyTime")>) {
+  // Written with the creation time.
 }
 
-void WriteAssetMediaInfoList(const Context& context, const DK::AssetMediaInfoList& infos, DOMElement* parent) {
-  WriteList(parent, u"assetMediaInfoList", infos,
-            [&](DOMElement* list, const auto& info) { WriteAssetMediaInfo(context, list, info); });
-}
-
-// level: 1 for the message's own list, one more for each list of sub-items.
-void WriteAssetItemList(const Context& context, const DK::AssetItemList& items, DOMElement* parent, int level) {
-  if (items.empty()) return;
-  if (level > kMaxAssetItemNesting) {
-    throw std::length_error("ACMessageEncoder: asset items nested deeper than " + std::to_string(kMaxAssetItemNesting) +
-                            " levels");
-  }
-  DOMElement* list = AddChildElement(parent, u"assetItemList");
-  int position = 1;
-  for (const boost::shared_ptr<DK::AssetItem>& listed : items) {
-    const boost::shared_ptr<DK::AssetItem> item = listed;
-    if (!item) continue;  // a null entry has nothing to write and takes no position
-    DOMElement* entry = AddChildElement(list, u"assetItem");
-    entry->setAttribute(u"order", IntToText(position).c_str());
-    WritePathElement(context, entry, u"filePath", item->GetMediaPath());
-    WriteIDElement(context, entry, u"mediaInfoID", item->GetAssetMediaInfoGUID());
-    WriteIDElement(context, entry, u"parentAssetID", item->GetParentGUID());
-    WriteIDElement(context, entry, u"assetID", item->GetAssetGUID());
-    WriteNonNullIDElement(context, entry, u"clipItemID", item->GetAssetClipItemGuid());
-    WriteNonNullIDElement(context, entry, u"markerID", item->GetAssetMarkerGuid());
-    WriteTimeElement(entry, u"startTime", item->GetInPoint());
-    WriteTimeElement(entry, u"duration", item->GetDuration());
-    if (item->GetInPoint() != kilnmedia::kTime_Invalid || item->GetDuration() != kilnmedia::kTime_Invalid) {
-      AddChildElement(entry, u"frameRate", context.rateText.c_str());
-    }
-    WriteTextElement(context, entry, u"name", item->GetAssetName());
-    AddChildElement(entry, u"type", MediaTypeToText(item->GetAssetMediaType()));
-    WritePathElement(context, entry, u"relativePath", item->GetRelativePath());
-    WriteEscapedTextElement(context, entry, u"assetMetadata", item->GetAssetMetadata());
-    WriteAssetItemList(context, item->GetSubAssetItemList(), entry, level + 1);
-    ++position;
+// The asset item. WriteTimes: each time that is set, then one frame rate for both.
+void WriteOwn(const Context& context, const Item& item, DOMElement* entry, Own<Item, ItemRow("GetInPoint")>) {
+  WriteTimeElement(entry, u"startTime", item.inPoint);
+  WriteTimeElement(entry, u"duration", item.duration);
+  if (item.inPoint != kilnmedia::kTime_Invalid || item.duration != kilnmedia::kTime_Invalid) {
+    AddChildElement(entry, u"frameRate", context.rateText.c_str());
   }
 }
-
-void WriteIngestItemList(const Context& context, const DK::IngestItemList& items, DOMElement* parent) {
-  WriteList(parent, u"ingestItemList", items, [&](DOMElement* list, boost::shared_ptr<DK::IngestItem> item) {
-    if (!item) return;
-    WriteFields(context, *item, AddChildElement(list, u"ingestItem"));
-  });
+void WriteOwn(const Context&, const Item&, DOMElement*, Own<Item, ItemRow("GetDuration")>) {
+  // Written with the start time.
+}
+void WriteOwn(const Context&, const Item&, DOMElement*, Own<Item, ItemRow("GetSubAssetItemList")>) {
+  // Written last, a level deeper, by WriteAssetItemList, which counts the levels.
 }
 
-void WriteFileList(const Context& context, const DK::StringList& files, DOMElement* parent) {
-  WriteList(parent, u"fileList", files,
-            [&](DOMElement* list, const UTF16String& path) { WritePathElement(context, list, u"filePath", path); });
+// The action result.
+void WriteOwn(const Context& context, const DK::ActionResult& result, DOMElement* entry,
+              Own<DK::ActionResult, ResultRow("createTime")>) {
+  WriteFileTimes(context, result.createTime, result.lastModifyTime, entry);
+}
+void WriteOwn(const Context&, const DK::ActionResult&, DOMElement*,
+              Own<DK::ActionResult, ResultRow("lastModifyTime")>) {
+  // Written with the creation time.
 }
 
-void WriteThumbnailRequest(const Context& context, const ThumbnailRequest& request, DOMElement* parent) {
-  if (request.clipPath.empty() && request.startTime == kilnmedia::kTime_Invalid) return;
-  WriteFields(context, request, AddChildElement(parent, u"thumbnailRequest"));
-}
-
-void WriteTaskIDList(const Context& context, const DK::GuidList& ids, DOMElement* parent) {
-  WriteList(parent, u"taskIDList", ids,
-            [&](DOMElement* list, const kiln::utility::Guid& id) { WriteIDElement(context, list, u"taskID", id); });
-}
-
-void WriteActionResultList(const Context& context, const DK::ActionResultList& results, DOMElement* parent) {
-  WriteList(parent, u"actionResultList", results, [&](DOMElement* list, boost::shared_ptr<DK::ActionResult> result) {
-    if (!result) return;
-    DOMElement* entry = AddChildElement(list, u"actionResult");
-    WriteIDElement(context, entry, u"assetID", result->assetID);
-    WritePathElement(context, entry, u"filePath", result->path);
-    WriteTextElement(context, entry, u"result", ResultCodeToText(result->resultCode));
-    WriteTextElement(context, entry, u"errorMessage", result->errorMessage);
-    WriteFileTimes(context, result->createTime, result->lastModifyTime, entry);
-  });
-}
-
-void WriteCommandList(const Context& context, const DK::StringList& commands, DOMElement* parent) {
-  WriteList(parent, u"commandList", commands, [&](DOMElement* list, const UTF16String& command) {
-    WriteAttributeElement(context, list, u"command", u"ID", command);
-  });
+// The custom metadata: only the minimum metadata has an XML form.
+void WriteOwn(const Context& context, const CustomMetadataInfo& metadata, DOMElement* element,
+              Own<CustomMetadataInfo, codec::RowOf<CustomMetadataInfo>("minimumMetadata")>) {
+  // Left out when empty: the string set alone leaves the custom metadata's element empty.
+  if (!metadata.minimumMetadata.IsEmpty()) {
+    WriteRecord(context, metadata.minimumMetadata, AddChildElement(element, u"minimumMetadata"));
+  }
 }
 
 // A property named with its namespace's prefix ("dc:title" under prefix "dc") reads
@@ -291,12 +256,9 @@ void WritePrefixDeclaration(const DK::NamespaceMetadata& space, DOMElement* spac
   }
 }
 
-void WriteCustomMetadata(const Context& context, const CustomMetadataInfo& metadata, DOMElement* parent) {
-  if (metadata.IsEmpty()) return;
-  DOMElement* element = AddChildElement(parent, u"customMetadata");
-  const MinimumMetadataInfo& minimum = metadata.minimumMetadata;
-  if (minimum.IsEmpty()) return;  // only the string set, which has no XML form
-  DOMElement* minimumElement = AddChildElement(element, u"minimumMetadata");
+// WriteNamespaces.
+void WriteOwn(const Context& context, const MinimumMetadataInfo& minimum, DOMElement* minimumElement,
+              Own<MinimumMetadataInfo, MinimumRow("namespaces")>) {
   for (const boost::shared_ptr<DK::NamespaceMetadata>& listed : minimum.namespaces) {
     const boost::shared_ptr<DK::NamespaceMetadata> space = listed;
     if (!space) continue;
@@ -312,81 +274,135 @@ void WriteCustomMetadata(const Context& context, const CustomMetadataInfo& metad
       AddChildElement(spaceElement, name.c_str(), context.In(value));
     }
   }
-  if (!minimum.keywords.empty()) {
-    DOMElement* keywords = AddChildElement(minimumElement, u"keywords");
-    for (const UTF16String& keyword : minimum.keywords) WriteTextElement(context, keywords, u"keyword", keyword);
+}
+// WriteKeywords.
+void WriteOwn(const Context& context, const MinimumMetadataInfo& minimum, DOMElement* minimumElement,
+              Own<MinimumMetadataInfo, MinimumRow("keywords")>) {
+  if (minimum.keywords.empty()) return;
+  DOMElement* keywords = AddChildElement(minimumElement, u"keywords");
+  for (const UTF16String& keyword : minimum.keywords) WriteTextElement(context, keywords, u"keyword", keyword);
+}
+
+// The list element, then one entry per item through writeEntry; nothing at all for
+// an empty list. The list element is written even when every entry is then skipped.
+template <class List, class WriteEntry>
+void WriteList(DOMElement* parent, const XMLCh* listName, const List& list, WriteEntry writeEntry) {
+  if (list.empty()) return;
+  DOMElement* listElement = AddChildElement(parent, listName);
+  for (const auto& entry : list) writeEntry(listElement, entry);
+}
+
+// An entry of a list of records: nothing for a null entry.
+template <class Record>
+void WriteRecordEntry(const Context& context, DOMElement* list, const XMLCh* name,
+                      const boost::shared_ptr<Record>& entry) {
+  if (entry) WriteRecord(context, *entry, AddChildElement(list, name));
+}
+
+// level: 1 for the message's own list, one more for each list of sub-items.
+void WriteAssetItemList(const Context& context, const DK::AssetItemList& items, DOMElement* parent, int level) {
+  if (items.empty()) return;
+  if (level > kMaxAssetItemNesting) {
+    throw std::length_error("ACMessageEncoder: asset items nested deeper than " + std::to_string(kMaxAssetItemNesting) +
+                            " levels");
   }
-  AddChildElement(minimumElement, u"storeEmptyInfo",
-                  (minimum.storeEmptyInfo ? context.trueText : context.falseText).c_str());
+  DOMElement* list = AddChildElement(parent, u"assetItemList");
+  int position = 1;
+  for (const boost::shared_ptr<DK::AssetItem>& listed : items) {
+    const boost::shared_ptr<DK::AssetItem> item = listed;
+    if (!item) continue;  // a null entry has nothing to write and takes no position
+    DOMElement* entry = AddChildElement(list, u"assetItem");
+    entry->setAttribute(u"order", IntToText(position).c_str());
+    const Item values = Item::Of(*item);
+    WriteRecord(context, values, entry);
+    WriteAssetItemList(context, values.subItems, entry, level + 1);
+    ++position;
+  }
 }
 
-// --- The message, in its write order ----------------------------------------
+// --- The message's fields of their own ------------------------------------------
 
-constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
-template <std::size_t Row>
-using Own = codec::OwnCode<ACMessage, Row>;
-
-template <std::size_t Row>
-void WriteMessageAsRow(const Context& context, const ACMessage& message, DOMElement* root) {
-  WriteAsRow<ACMessage, Row>(context, root, message.*std::get<Row>(protocol::Fields<ACMessage>::kRows).member);
-}
-
-// The code of the fields whose rows name code of their own.
 void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
-              Own<MessageRow("assetMediaInfoList")>) {
-  WriteAssetMediaInfoList(context, message.assetMediaInfoList, root);
+              Own<ACMessage, MessageRow("assetMediaInfoList")>) {
+  WriteList(root, u"assetMediaInfoList", message.assetMediaInfoList,
+            [&](DOMElement* list, const boost::shared_ptr<DK::AssetMediaInfo>& info) {
+              if (info) WriteRecord(context, MediaInfo::Of(*info), AddChildElement(list, u"assetMediaInfo"));
+            });
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("assetItemList")>) {
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("assetItemList")>) {
   WriteAssetItemList(context, message.assetItemList, root, 1);
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("ingestItemList")>) {
-  WriteIngestItemList(context, message.ingestItemList, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("ingestItemList")>) {
+  WriteList(root, u"ingestItemList", message.ingestItemList,
+            [&](DOMElement* list, const auto& item) { WriteRecordEntry(context, list, u"ingestItem", item); });
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("fileList")>) {
-  WriteFileList(context, message.fileList, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("fileList")>) {
+  WriteList(root, u"fileList", message.fileList,
+            [&](DOMElement* list, const UTF16String& path) { WritePathElement(context, list, u"filePath", path); });
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("thumbnailRequest")>) {
-  WriteThumbnailRequest(context, message.thumbnailRequest, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("thumbnailRequest")>) {
+  const ThumbnailRequest& request = message.thumbnailRequest;
+  if (request.clipPath.empty() && request.startTime == kilnmedia::kTime_Invalid) return;
+  WriteRecord(context, request, AddChildElement(root, u"thumbnailRequest"));
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("taskIDList")>) {
-  WriteTaskIDList(context, message.taskIDList, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("taskIDList")>) {
+  WriteList(root, u"taskIDList", message.taskIDList,
+            [&](DOMElement* list, const kiln::utility::Guid& id) { WriteIDElement(context, list, u"taskID", id); });
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("actionResultList")>) {
-  WriteActionResultList(context, message.actionResultList, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("actionResultList")>) {
+  WriteList(root, u"actionResultList", message.actionResultList,
+            [&](DOMElement* list, const auto& result) { WriteRecordEntry(context, list, u"actionResult", result); });
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("commandList")>) {
-  WriteCommandList(context, message.commandList, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("commandList")>) {
+  WriteList(root, u"commandList", message.commandList, [&](DOMElement* list, const UTF16String& command) {
+    WriteAttributeElement(context, list, u"command", u"ID", command);
+  });
 }
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("customMetadata")>) {
-  WriteCustomMetadata(context, message.customMetadata, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("customMetadata")>) {
+  if (message.customMetadata.IsEmpty()) return;
+  WriteRecord(context, message.customMetadata, AddChildElement(root, u"customMetadata"));
 }
 // Their code of their own is the decoder's: they are written as their rows say.
-void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root, Own<MessageRow("filePath")>) {
-  WriteMessageAsRow<MessageRow("filePath")>(context, message, root);
+void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
+              Own<ACMessage, MessageRow("filePath")>) {
+  WriteRowAsRow<ACMessage, MessageRow("filePath")>(context, message, root);
 }
 void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
-              Own<MessageRow("mediaUseLocalFile")>) {
-  WriteMessageAsRow<MessageRow("mediaUseLocalFile")>(context, message, root);
+              Own<ACMessage, MessageRow("mediaUseLocalFile")>) {
+  WriteRowAsRow<ACMessage, MessageRow("mediaUseLocalFile")>(context, message, root);
 }
 void WriteOwn(const Context& context, const ACMessage& message, DOMElement* root,
-              Own<MessageRow("roughCutUseLocalFile")>) {
-  WriteMessageAsRow<MessageRow("roughCutUseLocalFile")>(context, message, root);
+              Own<ACMessage, MessageRow("roughCutUseLocalFile")>) {
+  WriteRowAsRow<ACMessage, MessageRow("roughCutUseLocalFile")>(context, message, root);
 }
 
-template <std::size_t Row>
-void WriteMessageRow(const Context& context, const ACMessage& message, DOMElement* root) {
-  if constexpr (codec::kRowInfo<ACMessage, Row>.codec.empty()) {
-    WriteMessageAsRow<Row>(context, message, root);
+// --- A record, in its write order ------------------------------------------------
+
+template <class Record, std::size_t Row>
+void WriteRow(const Context& context, const Record& record, DOMElement* element) {
+  if constexpr (codec::kRowInfo<Record, Row>.codec.empty()) {
+    WriteRowAsRow<Record, Row>(context, record, element);
   } else {
-    WriteOwn(context, message, root, Own<Row>{});
+    WriteOwn(context, record, element, Own<Record, Row>{});
   }
 }
 
-constexpr auto kMessageWriteOrder = codec::WriteOrderRows<ACMessage>();
+template <class Record, std::size_t... Place>
+void WriteRows(const Context& context, const Record& record, DOMElement* element, std::index_sequence<Place...>) {
+  (WriteRow<Record, codec::kWriteOrder<Record>[Place]>(context, record, element), ...);
+}
 
-template <std::size_t... Place>
-void WriteMessage(const Context& context, const ACMessage& message, DOMElement* root, std::index_sequence<Place...>) {
-  (WriteMessageRow<kMessageWriteOrder[Place]>(context, message, root), ...);
+template <class Record>
+void WriteRecord(const Context& context, const Record& record, DOMElement* element) {
+  WriteRows(context, record, element, std::make_index_sequence<codec::kWriteOrder<Record>.size()>());
 }
 
 }  // namespace
@@ -398,7 +414,7 @@ DK::DOMDocumentPtr BuildDocument(const ACMessage& message, const kiln::UTF16Stri
   DOMElement* root = document->createElement(rootName.c_str());
   document->appendChild(root);
 
-  WriteMessage(context, message, root, std::make_index_sequence<kMessageWriteOrder.size()>());
+  WriteRecord(context, message, root);
   return document;
 }
 

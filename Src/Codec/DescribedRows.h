@@ -1,6 +1,6 @@
 // What the encoder and the decoder take from the records' rows, at compile time: a
 // row by its member's name, its element and attribute names as the DOM takes them,
-// the message's write order as rows, and the tag that the code of a field's own is
+// each record's write order as rows, and the tag that the code of a field's own is
 // declared with. Everything here is constant; nothing is looked up while a message
 // is written or read.
 #pragma once
@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 #include "Protocol/Records.h"
 
@@ -71,13 +72,35 @@ constexpr bool IsRead(const protocol::FieldInfo& info) {
   return info.direction == protocol::XmlDirection::kBoth || info.direction == protocol::XmlDirection::kReadOnly;
 }
 
-// The record's write order as rows: each field that is written appears once.
+// Whether the record lists the order its elements are written in (kXmlWriteOrder).
+template <class Record, class = void>
+struct HasWriteOrder : std::false_type {};
 template <class Record>
-constexpr auto WriteOrderRows() {
-  constexpr auto& order = protocol::Fields<Record>::kXmlWriteOrder;
-  std::array<std::size_t, order.size()> rows{};
-  for (std::size_t i = 0; i < order.size(); ++i) rows[i] = RowOf<Record>(order[i]);
+struct HasWriteOrder<Record, std::void_t<decltype(protocol::Fields<Record>::kXmlWriteOrder)>> : std::true_type {};
+
+template <class Record>
+constexpr std::size_t WrittenCount() {
+  std::size_t count = 0;
+  for (const protocol::FieldInfo& info : protocol::FieldInfos<Record>()) count += IsWritten(info) ? 1 : 0;
+  return count;
+}
+
+// The record's write order as rows: its kXmlWriteOrder where it has one, else the
+// rows' order. Each field that is written appears once.
+template <class Record>
+constexpr std::array<std::size_t, WrittenCount<Record>()> WriteOrderRows() {
   constexpr auto infos = protocol::FieldInfos<Record>();
+  std::array<std::size_t, WrittenCount<Record>()> rows{};
+  if constexpr (HasWriteOrder<Record>::value) {
+    constexpr auto& order = protocol::Fields<Record>::kXmlWriteOrder;
+    if (order.size() != rows.size()) throw std::logic_error("the write order misses or repeats a field");
+    for (std::size_t i = 0; i < order.size(); ++i) rows[i] = RowOf<Record>(order[i]);
+  } else {
+    std::size_t place = 0;
+    for (std::size_t row = 0; row < infos.size(); ++row) {
+      if (IsWritten(infos[row])) rows[place++] = row;
+    }
+  }
   for (std::size_t row = 0; row < infos.size(); ++row) {
     std::size_t times = 0;
     for (std::size_t listed : rows) times += listed == row ? 1 : 0;
@@ -85,5 +108,7 @@ constexpr auto WriteOrderRows() {
   }
   return rows;
 }
+template <class Record>
+inline constexpr auto kWriteOrder = WriteOrderRows<Record>();
 
 }  // namespace AC::codec

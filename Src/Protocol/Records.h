@@ -224,7 +224,7 @@ template <> struct Fields<ACMessage> {
       Field{Own(Info("commandList",          "commandList",          F::kList,          "command",         kBoth,          "commandList",          "[]",      R"(["refresh"])"), "WriteCommandList, DecodeAttributeList: non-empty IDs"), &M::commandList},
       Field{Info("host",                 "host",                 F::kAttribute,     "ID",              D::kWrittenOnly, "host",                R"("")",   R"("TSSL")"), &M::host},
       Field{Own(Info("fileInfoList",         "fileInfoList",         F::kList,          "fileInfo",        D::kReadOnly,   "fileInfoList",         "[]",      "[{}]"), "DecodeFileInfoList"), &M::fileInfoList},
-      Field{Own(Info("customMetadata",       "customMetadata",       F::kRecord,        nullptr,           kBoth,          "customMetadata",       "{}",      "{}"), "WriteCustomMetadata, DecodeCustomMetadata: only the minimum metadata has an XML form"), &M::customMetadata},
+      Field{Own(Info("customMetadata",       "customMetadata",       F::kRecord,        nullptr,           kBoth,          "customMetadata",       "{}",      "{}"), "WriteOwn: left out when empty"), &M::customMetadata},
       Field{Info("event",                "event",                F::kRecord,        nullptr,           D::kReadOnly,   "event",                "{}",      "{}"), &M::event},
       Field{Info("unassociatedMetadataList", nullptr,            F::kNone,          nullptr,           D::kNone,       "unassociatedMetadataList", "[]",  "[{}]"), &M::unassociatedMetadataList},
       Field{Info("unassociatedMetadataValue", nullptr,           F::kNone,          nullptr,           D::kNone,       "unassociatedMetadataValue", "0",  "1"), &M::unassociatedMetadataValue});
@@ -246,10 +246,10 @@ template <> struct Fields<ThumbnailRequest> {
 template <> struct Fields<MinimumMetadataInfo> {
   static constexpr std::string_view kName = "MinimumMetadataInfo";
   static constexpr auto kRows = [] {
-    using detail::Info; using detail::kBoth; using F = XmlForm; using M = MinimumMetadataInfo;
+    using detail::Info; using detail::Own; using detail::kBoth; using F = XmlForm; using M = MinimumMetadataInfo;
     return std::make_tuple(
-      Field{Info("namespaces",     "namespace",      F::kList, nullptr,   kBoth, "namespaces",     "[]",    "[{}]"), &M::namespaces},
-      Field{Info("keywords",       "keywords",       F::kList, "keyword", kBoth, "keywords",       "[]",    R"(["interview"])"), &M::keywords},
+      Field{Own(Info("namespaces",     "namespace",      F::kList, nullptr,   kBoth, "namespaces",     "[]",    "[{}]"), "WriteNamespaces, ReadNamespaces: URI and prefix attributes, an element per property, the prefix declared where a property uses it"), &M::namespaces},
+      Field{Own(Info("keywords",       "keywords",       F::kList, "keyword", kBoth, "keywords",       "[]",    R"(["interview"])"), "WriteKeywords, ReadKeywords: a keyword element each, empty ones left out"), &M::keywords},
       Field{Info("storeEmptyInfo", "storeEmptyInfo", F::kFlag, nullptr,   kBoth, "storeEmptyInfo", "false", "true"), &M::storeEmptyInfo});
   }();
 };
@@ -257,10 +257,10 @@ template <> struct Fields<MinimumMetadataInfo> {
 template <> struct Fields<CustomMetadataInfo> {
   static constexpr std::string_view kName = "CustomMetadataInfo";
   static constexpr auto kRows = [] {
-    using detail::Info; using detail::kBoth; using F = XmlForm; using M = CustomMetadataInfo; using D = XmlDirection;
+    using detail::Info; using detail::Own; using detail::kBoth; using F = XmlForm; using M = CustomMetadataInfo; using D = XmlDirection;
     return std::make_tuple(
       Field{Info("stringSet",       nullptr,           F::kNone,   nullptr, D::kNone, "stringSet",       "[]", R"(["shot-list"])"), &M::stringSet},
-      Field{Info("minimumMetadata", "minimumMetadata", F::kRecord, nullptr, kBoth,    "minimumMetadata", "{}", "{}"), &M::minimumMetadata});
+      Field{Own(Info("minimumMetadata", "minimumMetadata", F::kRecord, nullptr, kBoth,    "minimumMetadata", "{}", "{}"), "WriteOwn: left out when empty"), &M::minimumMetadata});
   }();
 };
 
@@ -277,29 +277,40 @@ template <> struct Fields<EventInfo> {
 
 template <> struct Fields<AssetMediaInfoValues> {
   static constexpr std::string_view kName = "AssetMediaInfo";
+  // The order the encoder writes an entry's elements in, by member; the reviewed
+  // traces pin it. Fields that share an element are written by the first of them.
+  static constexpr std::array<std::string_view, 12> kXmlWriteOrder = {
+      "GetMediaPath",  "GetAliasName",      "GetForceLoadFromLocalDisk", "GetAssetMediaInfoGUID",
+      "GetAssetMediaType", "GetXMPString",  "GetCustomMetadata",         "GetFileContent",
+      "GetRateTimeBase",   "GetRateNtsc",   "GetCreateTime",             "GetLastModifyTime"};
   static constexpr auto kRows = [] {
-    using detail::Info; using detail::kBoth; using F = XmlForm; using M = AssetMediaInfoValues; using D = XmlDirection;
+    using detail::Info; using detail::Own; using detail::kBoth; using F = XmlForm; using M = AssetMediaInfoValues; using D = XmlDirection;
     return std::make_tuple(
       Field{Info("GetAssetMediaInfoGUID",     "assetID",                          F::kGuidAttribute, "ID",   kBoth,    "AssetMediaInfoGUID",     R"("")",  R"("3b5d7f91-2c4e-4a6b-9d8f-0a1b2c3d4e5f")"), &M::guid},
       Field{Info("GetAssetMediaType",         "type",                             F::kMediaType,     nullptr, kBoth,   "AssetMediaType",         "0",      "1"), &M::type},
       Field{Info("GetMediaPath",              "filePath",                         F::kAttribute,     "path", kBoth,    "MediaPath",              R"("")",  R"("/media/clip1.mxf")"), &M::mediaPath},
       Field{Info("GetAliasName",              "aliasName",                        F::kAttribute,     "name", kBoth,    "AliasName",              R"("")",  R"("clip1.mxf")"), &M::aliasName},
-      Field{Info("GetRateNtsc",               "rate/ntsc",                        F::kText,          nullptr, kBoth,   "RateNtsc",               R"("")",  R"("FALSE")"), &M::rateNtsc},
-      Field{Info("GetRateTimeBase",           "rate/timebase",                    F::kText,          nullptr, kBoth,   "RateTimeBase",           R"("")",  R"("25")"), &M::rateTimeBase},
-      Field{Info("GetCreateTime",             "libraryMetadata/fileCreationTime", F::kText,          nullptr, kBoth,   "CreateTime",             R"("")",  R"("2026-03-02T09:15:00Z")"), &M::createTime},
-      Field{Info("GetLastModifyTime",         "libraryMetadata/fileLastModificationTime", F::kText,  nullptr, kBoth,   "LastModifyTime",         R"("")",  R"("2026-03-02T10:40:00Z")"), &M::lastModifyTime},
-      Field{Info("GetCustomMetadata",         "fileMetadata/customMetadata",      F::kEscapedText,   nullptr, kBoth,   "CustomMetadata",         R"("")",  R"("<scene>12</scene>")"), &M::customMetadata},
+      Field{Own(Info("GetRateNtsc",               "rate/ntsc",                        F::kText,          nullptr, kBoth,   "RateNtsc",               R"("")",  R"("FALSE")"), "WriteMediaRate, ReadMediaRate: both in one rate element, written only when both are set"), &M::rateNtsc},
+      Field{Own(Info("GetRateTimeBase",           "rate/timebase",                    F::kText,          nullptr, kBoth,   "RateTimeBase",           R"("")",  R"("25")"), "WriteMediaRate, ReadMediaRate: both in one rate element, written only when both are set"), &M::rateTimeBase},
+      Field{Own(Info("GetCreateTime",             "libraryMetadata/fileCreationTime", F::kText,          nullptr, kBoth,   "CreateTime",             R"("")",  R"("2026-03-02T09:15:00Z")"), "WriteFileTimes, ReadFileTimes: both in one libraryMetadata element, written only when both are set"), &M::createTime},
+      Field{Own(Info("GetLastModifyTime",         "libraryMetadata/fileLastModificationTime", F::kText,  nullptr, kBoth,   "LastModifyTime",         R"("")",  R"("2026-03-02T10:40:00Z")"), "WriteFileTimes, ReadFileTimes: both in one libraryMetadata element, written only when both are set"), &M::lastModifyTime},
+      Field{Own(Info("GetCustomMetadata",         "fileMetadata/customMetadata",      F::kEscapedText,   nullptr, kBoth,   "CustomMetadata",         R"("")",  R"("<scene>12</scene>")"), "WriteFileMetadata, ReadFileMetadata: both in one fileMetadata element, always written; escaped once more"), &M::customMetadata},
       Field{Info("GetFileContent",            "fileContent",                      F::kText,          nullptr, kBoth,   "FileContent",            R"("")",  R"("")"), &M::fileContent},
-      Field{Info("GetForceLoadFromLocalDisk", "forceLoadFromLoalDisk",            F::kTriState,      nullptr, kBoth,   "ForceLoadFromLocalDisk", "-1",     "1"), &M::forceLoad},
-      Field{Info("GetXMPString",              "fileMetadata/xmp",                 F::kXmpPacket,     nullptr, kBoth,   "XMPString",              "null",   R"("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>")"), &M::xmp},
-      Field{Info("GetNeedSavePreCheck",       nullptr,                            F::kNone,          nullptr, D::kNone, "NeedSavePreCheck",      "false",  "true"), &M::needSavePreCheck});
+      Field{Own(Info("GetForceLoadFromLocalDisk", "forceLoadFromLoalDisk",            F::kTriState,      nullptr, kBoth,   "ForceLoadFromLocalDisk", "-1",     "1"), "ReadFileMetadata: exact \"true\", else the message's mediaUseLocalFile; it decides whether a master clip's packet comes from the cache and is not kept"), &M::forceLoad},
+      Field{Own(Info("GetXMPString",              "fileMetadata/xmp",                 F::kXmpPacket,     nullptr, kBoth,   "XMPString",              "null",   R"("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>")"), "WriteFileMetadata, ReadFileMetadata: both in one fileMetadata element, always written; the packet between CDATA markers, a master clip's from the cache when it loads from local disk"), &M::xmp},
+      Field{Own(Info("GetNeedSavePreCheck",       nullptr,                            F::kNone,          nullptr, D::kNone, "NeedSavePreCheck",      "false",  "true"), "ReadNeedSavePreCheck: the message's source flag of the entry's kind"), &M::needSavePreCheck});
   }();
 };
 
 template <> struct Fields<AssetItemValues> {
   static constexpr std::string_view kName = "AssetItem";
+  // The order the encoder writes an entry's elements in, by member, as for the media info.
+  static constexpr std::array<std::string_view, 13> kXmlWriteOrder = {
+      "GetMediaPath",  "GetAssetMediaInfoGUID", "GetParentGUID",     "GetAssetGUID",     "GetAssetClipItemGuid",
+      "GetAssetMarkerGuid", "GetInPoint",       "GetDuration",       "GetAssetName",     "GetAssetMediaType",
+      "GetRelativePath",    "GetAssetMetadata", "GetSubAssetItemList"};
   static constexpr auto kRows = [] {
-    using detail::Info; using detail::kBoth; using F = XmlForm; using M = AssetItemValues;
+    using detail::Info; using detail::Own; using detail::kBoth; using F = XmlForm; using M = AssetItemValues;
     return std::make_tuple(
       Field{Info("GetAssetGUID",           "assetID",       F::kGuidAttribute, "ID",        kBoth, "AssetGUID",          R"("")", R"("4c6e8a02-3d5f-4b7c-8e9f-1a2b3c4d5e6f")"), &M::assetGUID},
       Field{Info("GetParentGUID",          "parentAssetID", F::kGuidAttribute, "ID",        kBoth, "ParentGUID",         R"("")", R"("5d7f9b13-4e6a-4c8d-9f0a-2b3c4d5e6f70")"), &M::parentGUID},
@@ -311,9 +322,9 @@ template <> struct Fields<AssetItemValues> {
       Field{Info("GetMediaPath",           "filePath",      F::kAttribute,     "path",      kBoth, "MediaPath",          R"("")", R"("/media/clip1.mxf")"), &M::mediaPath},
       Field{Info("GetRelativePath",        "relativePath",  F::kAttribute,     "path",      kBoth, "RelativePath",       R"("")", R"("clips/clip1.mxf")"), &M::relativePath},
       Field{Info("GetAssetMetadata",       "assetMetadata", F::kEscapedText,   nullptr,     kBoth, "AssetMetadata",      R"("")", R"("<rating>3</rating>")"), &M::assetMetadata},
-      Field{Info("GetInPoint",             "startTime",     F::kTicks,         nullptr,     kBoth, "InPoint",            "null",  "254016000000"), &M::inPoint},
-      Field{Info("GetDuration",            "duration",      F::kTicks,         nullptr,     kBoth, "Duration",           "null",  "1270080000000"), &M::duration},
-      Field{Info("GetSubAssetItemList",    "assetItemList", F::kList,          "assetItem", kBoth, "SubAssetItemList",   "[]",    "[]"), &M::subItems});
+      Field{Own(Info("GetInPoint",             "startTime",     F::kTicks,         nullptr,     kBoth, "InPoint",            "null",  "254016000000"), "WriteTimes, ReadTimes: one frameRate beside both tick counts"), &M::inPoint},
+      Field{Own(Info("GetDuration",            "duration",      F::kTicks,         nullptr,     kBoth, "Duration",           "null",  "1270080000000"), "WriteTimes, ReadTimes: one frameRate beside both tick counts"), &M::duration},
+      Field{Own(Info("GetSubAssetItemList",    "assetItemList", F::kList,          "assetItem", kBoth, "SubAssetItemList",   "[]",    "[]"), "WriteAssetItemList, DecodeAssetItemList: numbered entries a level deeper, left unread while roughCutUseLocalFile is true"), &M::subItems});
   }();
 };
 
@@ -330,14 +341,14 @@ template <> struct Fields<DK::IngestItem> {
 template <> struct Fields<DK::ActionResult> {
   static constexpr std::string_view kName = "ActionResult";
   static constexpr auto kRows = [] {
-    using detail::Info; using detail::kBoth; using F = XmlForm; using M = DK::ActionResult;
+    using detail::Info; using detail::Own; using detail::kBoth; using F = XmlForm; using M = DK::ActionResult;
     return std::make_tuple(
       Field{Info("assetID",        "assetID",                                  F::kGuidAttribute, "ID",    kBoth, "assetID",        R"("")", R"("4c6e8a02-3d5f-4b7c-8e9f-1a2b3c4d5e6f")"), &M::assetID},
       Field{Info("path",           "filePath",                                 F::kAttribute,     "path",  kBoth, "path",           R"("")", R"("/media/clip1.mxf")"), &M::path},
       Field{Info("resultCode",     "result",                                   F::kStatusCode,    nullptr, kBoth, "resultCode",     "0",     "0"), &M::resultCode},
       Field{Info("errorMessage",   "errorMessage",                             F::kText,          nullptr, kBoth, "errorMessage",   R"("")", R"("")"), &M::errorMessage},
-      Field{Info("createTime",     "libraryMetadata/fileCreationTime",         F::kText,          nullptr, kBoth, "createTime",     R"("")", R"("2026-03-02T09:15:00Z")"), &M::createTime},
-      Field{Info("lastModifyTime", "libraryMetadata/fileLastModificationTime", F::kText,          nullptr, kBoth, "lastModifyTime", R"("")", R"("2026-03-02T10:40:00Z")"), &M::lastModifyTime});
+      Field{Own(Info("createTime",     "libraryMetadata/fileCreationTime",         F::kText,          nullptr, kBoth, "createTime",     R"("")", R"("2026-03-02T09:15:00Z")"), "WriteFileTimes, ReadFileTimes: both in one libraryMetadata element, written only when both are set"), &M::createTime},
+      Field{Own(Info("lastModifyTime", "libraryMetadata/fileLastModificationTime", F::kText,          nullptr, kBoth, "lastModifyTime", R"("")", R"("2026-03-02T10:40:00Z")"), "WriteFileTimes, ReadFileTimes: both in one libraryMetadata element, written only when both are set"), &M::lastModifyTime});
   }();
 };
 
