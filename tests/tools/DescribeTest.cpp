@@ -120,6 +120,30 @@ TEST(Describe, PrintsOneObjectWithEveryTable) {
   EXPECT_EQ(RunHost({"describe", "extra"}).status, 2);
 }
 
+// A field with code of its own says so, and what that code is; a field that the codec
+// takes from its row alone has none.
+TEST(Describe, EachFieldSaysWhetherTheCodecHasCodeOfItsOwnForIt) {
+  const Json records = AC::tools::Describe()["records"];
+  std::size_t own = 0;
+  protocol::ForEachRecord([&](auto tag) {
+    using Record = typename decltype(tag)::type;
+    const Json& fields = records.at(std::string(protocol::Fields<Record>::kName));
+    const auto infos = protocol::FieldInfos<Record>();
+    ASSERT_EQ(fields.size(), infos.size()) << protocol::Fields<Record>::kName;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+      const Json& printed = fields[i].at("own");
+      if (infos[i].codec.empty()) {
+        EXPECT_TRUE(printed.is_null()) << fields[i];
+      } else {
+        ++own;
+        ASSERT_TRUE(printed.is_string()) << fields[i];
+        EXPECT_EQ(printed.get<std::string>(), infos[i].codec) << fields[i];
+      }
+    }
+  });
+  EXPECT_GT(own, 0u);
+}
+
 // The checker of the panel reads these: each must be a record in the JSON form, with
 // the notification's own fields set.
 TEST(Describe, EachNotificationsExampleIsARecordWithItsFieldsSet) {

@@ -29,6 +29,7 @@ Json FieldJson(const protocol::FieldInfo& info) {
   field["attribute"] = TextOrNull(info.attribute);
   field["direction"] = Text(protocol::Name(info.direction));
   field["default"] = ParseJson(info.defaultValue, kMaxRecordJsonNesting);
+  field["own"] = NonEmptyOrNull(info.codec);
   return field;
 }
 
