@@ -298,7 +298,7 @@ void WriteSubtree(const DOMNode* root, Writer<Text>& out) {
 
 namespace {
 
-// The refusals both hardened parsers make, in one place: a DOCTYPE at once, and an
+// The refusals every hardened parser makes, in one place: a DOCTYPE at once, and an
 // element that would open past the limit.
 [[noreturn]] void RefuseDoctype() { throw XMLParseRejected("a document type declaration is not accepted"); }
 
@@ -310,75 +310,61 @@ void CheckDepth(std::size_t openElements, std::size_t maxElementDepth) {
 
 }  // namespace
 
-HardenedDOMParser::HardenedDOMParser(std::size_t maxElementDepth, xercesc::MemoryManager* manager)
-    : xercesc::XercesDOMParser(nullptr, manager, nullptr), mMaxElementDepth(maxElementDepth) {
+template <class Base>
+Hardened<Base>::Hardened(std::size_t maxElementDepth, xercesc::MemoryManager* manager)
+    : Base(nullptr, manager, nullptr), mMaxElementDepth(maxElementDepth) {
   ApplyRules(*this);
 }
 
-HardenedDOMParser::~HardenedDOMParser() = default;
+template <class Base>
+Hardened<Base>::~Hardened() = default;
 
-void HardenedDOMParser::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh*, const XMLCh*, bool, bool) {
+template <class Base>
+void Hardened<Base>::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh*, const XMLCh*, bool, bool) {
   RefuseDoctype();
 }
 
-void HardenedDOMParser::startDocument() {
+template <class Base>
+void Hardened<Base>::startDocument() {
   mDepth = 0;
-  xercesc::XercesDOMParser::startDocument();
+  Base::startDocument();
 }
 
-void HardenedDOMParser::startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId,
-                                     const XMLCh* elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
-                                     XMLSize_t attrCount, bool isEmpty, bool isRoot) {
+template <class Base>
+void Hardened<Base>::startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, const XMLCh* elemPrefix,
+                                  const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount,
+                                  bool isEmpty, bool isRoot) {
   CheckDepth(mDepth, mMaxElementDepth);
-  xercesc::XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+  Base::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
   // An empty element gets no end event.
   if (!isEmpty) ++mDepth;
 }
 
-void HardenedDOMParser::endElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, bool isRoot,
-                                   const XMLCh* elemPrefix) {
-  xercesc::XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+template <class Base>
+void Hardened<Base>::endElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, bool isRoot,
+                                const XMLCh* elemPrefix) {
+  Base::endElement(elemDecl, urlId, isRoot, elemPrefix);
   if (mDepth > 0) --mDepth;
 }
 
+// Exported by the declarations in the headers.
+template class Hardened<xercesc::XercesDOMParser>;
+template class Hardened<xercesc::SAXParser>;
+
 HardenedSAXParser::HardenedSAXParser(std::size_t maxElementDepth, xercesc::MemoryManager* manager)
-    : xercesc::SAXParser(nullptr, manager, nullptr), mMaxElementDepth(maxElementDepth) {
-  ApplyRules(*this);
+    : Hardened<xercesc::SAXParser>(maxElementDepth, manager) {
   setDocumentHandler(nullptr);
   setDTDHandler(nullptr);
 }
 
+HardenedSAXParser::~HardenedSAXParser() = default;
+
 void HardenedSAXParser::setDocumentHandler(xercesc::DocumentHandler* handler) {
-  xercesc::SAXParser::setDocumentHandler(handler ? handler : &mNoHandler);
+  Hardened<xercesc::SAXParser>::setDocumentHandler(handler ? handler : &mNoHandler);
 }
 
 void HardenedSAXParser::setDTDHandler(xercesc::DTDHandler* handler) {
-  xercesc::SAXParser::setDTDHandler(handler ? handler : &mNoHandler);
-}
-
-HardenedSAXParser::~HardenedSAXParser() = default;
-
-void HardenedSAXParser::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh*, const XMLCh*, bool, bool) {
-  RefuseDoctype();
-}
-
-void HardenedSAXParser::startDocument() {
-  mDepth = 0;
-  xercesc::SAXParser::startDocument();
-}
-
-void HardenedSAXParser::startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId,
-                                     const XMLCh* elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
-                                     XMLSize_t attrCount, bool isEmpty, bool isRoot) {
-  CheckDepth(mDepth, mMaxElementDepth);
-  xercesc::SAXParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
-  if (!isEmpty) ++mDepth;
-}
-
-void HardenedSAXParser::endElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, bool isRoot,
-                                   const XMLCh* elemPrefix) {
-  xercesc::SAXParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
-  if (mDepth > 0) --mDepth;
+  Hardened<xercesc::SAXParser>::setDTDHandler(handler ? handler : &mNoHandler);
 }
 
 // --- Holders ------------------------------------------------------------------

@@ -35,18 +35,22 @@ class PLATFORM_API XMLParseRejected : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A DOM parser for text from outside the host's trust: it refuses a DOCTYPE as soon
-// as one is met (DTD processing is where the parser's known faults live, and our
-// documents have none), refuses every external entity, and refuses an element
-// nested deeper than maxElementDepth (the root is depth 1), so that neither the DOM
-// nor whoever walks it recursively grows without bound.
-class PLATFORM_API HardenedDOMParser : public xercesc::XercesDOMParser {
+// A parser for text from outside the host's trust, over one of Xerces' parsers
+// (Base is xercesc::XercesDOMParser or xercesc::SAXParser; no other is built): it
+// refuses a DOCTYPE as soon as one is met (DTD processing is where the parser's known
+// faults live, and our documents have none), refuses every external entity, and
+// refuses an element nested deeper than maxElementDepth (the root is depth 1), so that
+// neither a DOM nor whoever walks the elements recursively grows without bound. The
+// refusals are thrown as XMLParseRejected from parse(). A subclass that overrides one
+// of the handlers below calls this one's, or the refusal it makes is lost.
+template <class Base>
+class Hardened : public Base {
  public:
   static constexpr std::size_t kDefaultMaxElementDepth = 1024;
 
-  explicit HardenedDOMParser(std::size_t maxElementDepth = kDefaultMaxElementDepth,
-                             xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager);
-  ~HardenedDOMParser() override;
+  explicit Hardened(std::size_t maxElementDepth = kDefaultMaxElementDepth,
+                    xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager);
+  ~Hardened() override;
 
   std::size_t GetMaxElementDepth() const { return mMaxElementDepth; }
 
@@ -61,8 +65,15 @@ class PLATFORM_API HardenedDOMParser : public xercesc::XercesDOMParser {
 
  private:
   std::size_t mMaxElementDepth;
+  // Elements open at the scanner's position; an empty one never counts.
   std::size_t mDepth = 0;
 };
+
+// Built once, in the platform library, for each parser it hardens.
+extern template class PLATFORM_API Hardened<xercesc::XercesDOMParser>;
+
+// The DOM parser for untrusted text (see GetDOMDocument).
+using HardenedDOMParser = Hardened<xercesc::XercesDOMParser>;
 
 // Releases a DOM document that the caller owns (one from CreateDomDocument, or one
 // adopted from a parser).
