@@ -18,6 +18,9 @@
 //   label; "oversize" is one code unit beyond the limit), beside decoding a
 //   well-formed 2 MiB request ("ratio": hostile over well-formed). The decoder
 //   refuses them all; the target is no more than twice the request.
+// - Validate/N: the schema check of `ac-host serve --validate` (RequestValidator) of
+//   the same request as UTF-8, as a panel sends it, beside decoding it ("ratio": the
+//   check over the decode; the target is at most 0.3 for N=1).
 // After the run a summary prints the scaling ratios the figures imply.
 #include <benchmark/benchmark.h>
 
@@ -29,7 +32,9 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +53,9 @@
 #include "AC/ACMessageEncoder.h"
 #include "AC/ACMessageLimits.h"
 #include "BenchMain.h"
+#if defined(AC_SCHEMA_DIR)  // built with the tools
+#include "RequestValidator.h"
+#endif
 #include "Deck/XMLUtilities.h"
 #include "Relay/StringUtils.h"
 #include "kiln/UTFConversion.h"
@@ -522,11 +530,42 @@ void Hostile(benchmark::State& state) {
   state.counters["request_KB"] = static_cast<double>(request.size() * 2) / 1024.0;
 }
 
+#if defined(AC_SCHEMA_DIR)
+void Validate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const UTF16String text = RequestText(n);
+  const std::string payload = kiln::utility::UTF16to8(text);
+  std::unique_ptr<AC::tools::RequestValidator> validator;
+  try {
+    validator = std::make_unique<AC::tools::RequestValidator>(AC_SCHEMA_DIR "/browserMessage.xsd");
+  } catch (const std::runtime_error& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  // A refused request would measure the check stopping early, not the check.
+  if (const auto finding = validator->Check(payload); !finding.valid) {
+    state.SkipWithError(("the schema refuses the request: " + finding.message).c_str());
+    return;
+  }
+  Compare(
+      state, "validate/" + std::to_string(n), [&] { benchmark::DoNotOptimize(validator->Check(payload).valid); },
+      [&] {
+        AC::ACMessage message;
+        AC::ACMessageDecoder::DecodeXMLString(text, message);
+        benchmark::DoNotOptimize(message.assetItemList.size());
+      });
+  state.counters["payload_KB"] = static_cast<double>(payload.size()) / 1024.0;
+}
+#endif
+
 BENCHMARK(Decode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Encode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Namespace)->Arg(100)->Arg(4000)->Arg(10000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(NamespaceEncode)->Arg(100)->Arg(4000)->Arg(10000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memory)->Arg(1)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+#if defined(AC_SCHEMA_DIR)
+BENCHMARK(Validate)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+#endif
 // A fixed count: a text refused at once would otherwise need millions of
 // iterations, each with a decode of the request beside it.
 BENCHMARK(Hostile)
@@ -570,6 +609,10 @@ void PrintSummary() {
   if (sCodecMicroseconds.count("namespace/16000") || sCodecMicroseconds.count("namespace-encode/16000")) {
     std::printf("  namespace per-property cost, 16000 over 4000 properties: decode %.2f, encode %.2f [<=1.3]\n",
                 perProperty("namespace", "16000", "4000"), perProperty("namespace-encode", "16000", "4000"));
+  }
+  for (const char* n : {"1", "100"}) {
+    const std::string key = std::string("validate/") + n;
+    if (sRatios.count(key)) std::printf("  N=%-5s --validate check over decode: %.2f [<=0.3 for N=1]\n", n, get(key));
   }
   for (const char* n : {"1", "100", "1000"}) {
     std::printf("  N=%-5s peak heap over UTF-16 text: decode %.2f [<=5], bare parse %.2f\n", n,
