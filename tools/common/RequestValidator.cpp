@@ -204,6 +204,8 @@ RequestValidator::Finding RequestValidator::Check(std::string_view payload) {
                                       false);
     // The host reads the payload as the text it is, whatever a declaration says.
     source.setEncoding(xercesc::XMLUni::fgUTF8EncodingString);
+    // The payload outlives the parse: the scanner reads it in place instead of a copy.
+    source.setCopyBufToStream(false);
     parser.parse(source);
     finding = errors.Found();
   } catch (const DK::XMLParseRejected& rejected) {
