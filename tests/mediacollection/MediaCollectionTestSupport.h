@@ -64,7 +64,8 @@ StationClass ClassRow(const char* name, bool request) {
 }
 
 // The 32 notification classes, then the 25 request classes in matching order,
-// transcribed here rather than taken from the plug-in's own list.
+// transcribed here rather than taken from the plug-in's own list;
+// StationMessages.EachHasItsClassRowAndEachNotificationItsCase holds the two equal.
 #define MCTEST_NOTIFICATION(Name) mctest::ClassRow<AC::Name>(#Name, false)
 #define MCTEST_REQUEST(Name) mctest::ClassRow<AC::Name>(#Name, true)
 inline const std::vector<StationClass>& AllClasses() {

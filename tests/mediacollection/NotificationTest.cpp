@@ -11,10 +11,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MediaCollectionTestSupport.h"
+#include "Protocol/Events.h"
 #include "Relay/Log.h"
 #include "Relay/StringUtils.h"
 #include "fakes/EveryNotifierOperation.h"
@@ -366,6 +369,23 @@ TEST_P(NotifyTest, PostsTheMessageWithTheFieldsItFills) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, NotifyTest, testing::ValuesIn(NotifyCases()),
                          [](const testing::TestParamInfo<NotifyCase>& info) { return info.param.label; });
+
+// A station message added to the plug-in's description fails here until this family's
+// class list names it, in its place, and a case above expects it to be posted.
+TEST(StationMessages, EachHasItsClassRowAndEachNotificationItsCase) {
+  std::vector<std::string_view> notifications, requests;
+  for (const mctest::StationClass& c : mctest::AllClasses()) (c.request ? requests : notifications).push_back(c.name);
+  EXPECT_EQ(notifications, std::vector<std::string_view>(std::begin(AC::protocol::kStationNotifications),
+                                                         std::end(AC::protocol::kStationNotifications)));
+  EXPECT_EQ(requests, std::vector<std::string_view>(std::begin(AC::protocol::kStationRequests),
+                                                    std::end(AC::protocol::kStationRequests)));
+
+  std::set<std::string> expected;
+  for (const NotifyCase& c : NotifyCases()) expected.insert(c.expectedClass);
+  for (std::string_view name : AC::protocol::kStationNotifications) {
+    EXPECT_EQ(expected.count(std::string(name)), 1u) << name << " has no case that expects it posted";
+  }
+}
 
 TEST_F(NotifierTest, ImportItemsReadyTakesAFreshMessageIdEachTime) {
   Notifier().NotifyImportItemsReady(mSample.task, mSample.taskItem, mSample.ingest, mSample.custom);
