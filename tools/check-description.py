@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the schema's element lists and the docs' field lists against the plug-in's
+"""Checks the schema's element lists and the docs' field lists and tables against the plug-in's
 one description of the protocol (`ac-host describe`): an element or a field named in
 one place and not the other fails here, with both lists.
 
@@ -155,12 +155,60 @@ def main():
     for name in forms:
         failures.append(f"docs/panel-protocol.md: {name} is no notification")
 
+    def table_after(text, heading):
+        """The rows of the first table after the line holding heading, each row as its
+        cells' backticked names."""
+        lines = text[text.index(heading):].splitlines()[1:]
+        start = next(i for i, line in enumerate(lines) if line.startswith("|"))
+        rows = []
+        for line in lines[start + 2:]:
+            if not line.startswith("|"):
+                break
+            rows.append([re.findall(r"`(\w+)`", cell) for cell in line.strip().strip("|").split("|")])
+        return rows
+
+    operations = {operation["name"]: operation["arguments"] for operation in description["operations"]}
+
+    # The notifier operations and their arguments in docs/reference-host.md: every
+    # operation once, with its arguments in order.
+    listed = {}
+    for names, arguments in table_after(page, "The operations and their parameters"):
+        for name in names:
+            if name in listed:
+                failures.append(f"docs/reference-host.md: {name} is in the operations table twice")
+            listed[name] = arguments
+    for name, arguments in operations.items():
+        if name not in listed:
+            failures.append(f"docs/reference-host.md: the operations table has no {name}")
+        elif (has := listed.pop(name)) != arguments:
+            failures.append(f"docs/reference-host.md, {name}:\n  has      {has}\n  expected {arguments}")
+    for name in listed:
+        failures.append(f"docs/reference-host.md: {name} is no notifier operation")
+
+    # The reference dispatcher's answers in docs/platform.md name notifier operations.
+    platform = (root / "docs" / "platform.md").read_text(encoding="utf-8")
+    answers = table_after(platform, "Answers report success")
+    if not answers:
+        failures.append("docs/platform.md: the dispatcher's table of answers is empty")
+    for requests, named in answers:
+        for name in named:
+            if name not in operations:
+                failures.append(f"docs/platform.md: {name}, the answer to {', '.join(requests)}, "
+                                "is no notifier operation")
+    # An operation that answers a panel request is an answer of the table or named
+    # in the paragraph after it as one the reference dispatcher never sends.
+    after_table = platform[platform.index("Answers report success"):].split("\n\n")[2]
+    told = {name for _, named in answers for name in named} | set(re.findall(r"`(Notify\w+)`", after_table))
+    for operation in description["operations"]:
+        if operation["answers"] and operation["name"] not in told:
+            failures.append(f"docs/platform.md: the dispatcher's answers do not tell of {operation['name']}")
+
     for failure in failures:
         print("check-description: " + failure, file=sys.stderr)
     if failures:
         return 1
-    print(f"check-description: {len(tables)} schema lists, {len(paragraphs)} JSON form lists and the panel "
-          "protocol's tables match the description")
+    print(f"check-description: {len(tables)} schema lists, {len(paragraphs)} JSON form lists, the panel "
+          "protocol's tables, the notifier operations' arguments and the dispatcher's answers match the description")
     return 0
 
 
