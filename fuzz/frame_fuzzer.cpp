@@ -9,7 +9,9 @@
 // Input: one text frame per line. An empty line is the page leaving and another
 // page connecting.
 //
-// Besides crashes, leaks and sanitizer reports, a finding is: a frame sent to a
+// Besides crashes, leaks and sanitizer reports, a finding is: a frame that the
+// tools' JSON reader reads otherwise than the JSON library's own parser does (see
+// tests/tools/JsonOracle.h for the differences that are meant); a frame sent to a
 // page other than the one that shows the panel; a frame sent that is not one JSON
 // object of the kinds a page is promised ({"event", "payload"} with two strings,
 // or one of "dropped", "done", "error"); and answers out of step with the frames:
@@ -28,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonOracle.h"
 #include "LiveSession.h"
 #include "Trace.h"
 
@@ -51,6 +54,9 @@ struct Sent {
 // Whether a page must take the frame as an event, read apart from the session's
 // own reader: one object of "event" and maybe "payload", both strings.
 bool IsEventFrame(const std::string& frame) {
+  // The library reads up to a NUL byte as if the text ended there; the session's
+  // reader refuses whatever follows the value.
+  if (frame.find('\0') != std::string::npos) return false;
   const Reference parsed = Reference::parse(frame, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("event")) return false;
   for (const auto& [key, value] : parsed.items()) {
@@ -130,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sent.clear();
         continue;
       }
+      const std::string difference = AC::tools::test::DifferenceFromLibrary(frame, AC::tools::kMaxFrameNesting);
+      if (!difference.empty()) Finding("the frame read otherwise than the library reads it: " + difference, frame, {});
       session.Frame(page, frame);
       CheckAnswers(frame, page, sent);
       sent.clear();

@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <ctime>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "JsonOracle.h"
 #include "kiln/UTFConversion.h"
 
 namespace {
 
 using AC::tools::Json;
+using namespace std::string_literals;
 
 // Every field of the record set, in field order, with non-ASCII text (a character
 // beyond the Basic Multilingual Plane included) wherever text is allowed.
@@ -204,28 +207,238 @@ TEST(RecordJson, WrongTypesNameTheFieldPath) {
   }
 }
 
-// The tools' reader gives what the library's own parser gives, member order included.
-TEST(RecordJson, ParseJsonReadsWhatTheLibraryReads) {
-  const std::vector<std::string> texts = {
-      kFullRecord,
-      R"({"b":1,"a":[true,false,null,-5,18446744073709551615,1.5,"\u00e9"],"c":{}})",
-      // A repeated name keeps its first place and takes its last value, in a small
-      // object and in one large enough to be looked up through an index.
-      R"({"x":1,"y":2,"x":3})",
-      [] {
-        std::string text = "{";
-        for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
-        return text + "\"last\":0}";
-      }(),
-      "  [ ]  ",
-      "\"text\"",
-  };
-  for (const std::string& text : texts) {
-    EXPECT_EQ(AC::tools::ParseJson(text, 64).dump(), Json::parse(text).dump()) << text;
+std::string NestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+enum class Reading { kValue, kMalformed, kTooDeep };
+
+// What ParseJson makes of the text: a value, or which refusal.
+Reading ReaderOutcome(const std::string& text, int maxNesting) {
+  try {
+    AC::tools::ParseJson(text, maxNesting);
+    return Reading::kValue;
+  } catch (const AC::tools::JsonInputError& error) {
+    return std::string(error.what()).find("nested deeper") != std::string::npos ? Reading::kTooDeep
+                                                                                : Reading::kMalformed;
   }
 }
 
-std::string NestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+constexpr int kTableNesting = 8;
+
+// An object of 40 members in which 25 names repeat: large enough to be looked up
+// through the builder's index.
+std::string LargeObjectWithRepeats() {
+  std::string text = "{";
+  for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+  return text + "\"last\":0}";
+}
+
+// The tools' reader and the library's own parser take and refuse the same texts and
+// read the same values, number types and member order included; nesting beyond the
+// limit is refused where the library would go on. Each row also says what the text
+// is, so that both agreeing on a wrong reading fails too.
+TEST(RecordJson, ParseJsonReadsWhatTheLibraryReads) {
+  using enum Reading;
+  const struct {
+    std::string text;
+    Reading reading;
+  } cases[] = {
+      // Documents and the order of members; a repeated name keeps its first place and
+      // takes its last value, in a small object and in one looked up through an index.
+      {kFullRecord, kValue},
+      {R"({"b":1,"a":[true,false,null,-5,18446744073709551615,1.5,"\u00e9"],"c":{}})", kValue},
+      {R"({"x":1,"y":2,"x":3})", kValue},
+      {R"({"x":{"a":1},"x":[2]})", kValue},
+      {LargeObjectWithRepeats(), kValue},
+      {"true", kValue},
+      {"null", kValue},
+      {"\"\"", kValue},
+      {"{}", kValue},
+      {"[[],{},[{}]]", kValue},
+      // Whitespace: the four kinds, and no other.
+      {" \t\n\r[ 1 ,\t2 ]\r\n\t ", kValue},
+      {"\f1", kMalformed},
+      {"\v1", kMalformed},
+      {"\xC2\xA0"
+       "1",
+       kMalformed},
+      {"", kMalformed},
+      {" \n", kMalformed},
+      // A byte order mark at the start only.
+      {"\xEF\xBB\xBF{}", kValue},
+      {"\xEF\xBB\xBF", kMalformed},
+      {"\xEF\xBB{}", kMalformed},
+      {" \xEF\xBB\xBF{}", kMalformed},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", kMalformed},
+      {"[\"\xEF\xBB\xBF\"]", kValue},
+      // Every escape, and the \u forms: both cases of hexadecimal, NUL, the edges of
+      // the surrogate ranges, a pair, and the ways a pair goes wrong.
+      {R"("\" \\ \/ \b \f \n \r \t")", kValue},
+      {R"("\u0041\u00e9\u20AC\uFFFF\u007f\u0080\u07FF\u0800")", kValue},
+      {R"("a\u0000b")", kValue},
+      {R"("\ud834\udd1e \uD800\uDC00 \uDBFF\uDFFF")", kValue},
+      {R"("\uD7FF\uE000")", kValue},
+      {R"("\ud834")", kMalformed},
+      {R"("\ud834x")", kMalformed},
+      {R"("\ud834\n")", kMalformed},
+      {R"("\ud834\u0041")", kMalformed},
+      {R"("\ud834\ud834")", kMalformed},
+      {R"("\udd1e")", kMalformed},
+      {R"("\udd1e\ud834")", kMalformed},
+      {R"("\u12")", kMalformed},
+      {R"("\u12G4")", kMalformed},
+      {R"("\U0041")", kMalformed},
+      {R"("\x41")", kMalformed},
+      {R"("\')", kMalformed},
+      {R"("\)", kMalformed},
+      {"\"\\", kMalformed},
+      // Raw bytes in strings: control characters refused (NUL, tab, newline, 0x1F),
+      // DEL taken; UTF-8 at the edge of every range taken, and overlong forms, encoded
+      // surrogates, beyond U+10FFFF, stray and missing continuation bytes refused.
+      {"\"a\0b\""s, kMalformed},
+      {"\"\t\"", kMalformed},
+      {"\"\n\"", kMalformed},
+      {"\"\x1F\"", kMalformed},
+      {"\"\x7F\"", kValue},
+      {"\"\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF\"", kValue},
+      {"\"\xF0\x90\x80\x80 \xF3\xBF\xBF\xBF \xF4\x8F\xBF\xBF\"", kValue},
+      {"\"\x80\"", kMalformed},
+      {"\"\xBF\"", kMalformed},
+      {"\"\xC0\x80\"", kMalformed},
+      {"\"\xC1\xBF\"", kMalformed},
+      {"\"\xE0\x80\x80\"", kMalformed},
+      {"\"\xE0\x9F\xBF\"", kMalformed},
+      {"\"\xED\xA0\x80\"", kMalformed},
+      {"\"\xED\xBF\xBF\"", kMalformed},
+      {"\"\xF0\x80\x80\x80\"", kMalformed},
+      {"\"\xF0\x8F\xBF\xBF\"", kMalformed},
+      {"\"\xF4\x90\x80\x80\"", kMalformed},
+      {"\"\xF5\x80\x80\x80\"", kMalformed},
+      {"\"\xF8\x88\x80\x80\x80\"", kMalformed},
+      {"\"\xFE\"", kMalformed},
+      {"\"\xFF\"", kMalformed},
+      {"\"\xC2\"", kMalformed},
+      {"\"\xE2\x82\"", kMalformed},
+      {"\"\xE2\x82", kMalformed},
+      {"\"\xC2\x41\"", kMalformed},
+      {"\xC3\xA9", kMalformed},
+      {"\"abc", kMalformed},
+      // Numbers: integers as unsigned or signed while they fit in 64 bits, then
+      // doubles; -0 an integer, -0.0 a double; beyond a double's range refused,
+      // below it zero.
+      {"[0, -0, 0.0, -0.0, 1, -1, 1.5, -1.5, 0.1, 1E2, 1e+2, 1e-2, 1.25e0]", kValue},
+      {"[999999999999999999, -999999999999999999, 1000000000000000000, -1000000000000000000]", kValue},
+      {"[9223372036854775807, 9223372036854775808, -9223372036854775808, -9223372036854775809]", kValue},
+      {"[18446744073709551615, 18446744073709551616, 123456789012345678901234567890]", kValue},
+      {"[1.7976931348623157e308, 2.2250738585072014e-308, 4.9e-324, 5e-325, 1e-400, -1e-400]", kValue},
+      {"[0.30000000000000004, 3.141592653589793238462643383279, 1e0000000000000000000001]", kValue},
+      {"1e400", kMalformed},
+      {"-1e400", kMalformed},
+      {"[1.7976931348623159e308]", kMalformed},
+      {R"({"count":1e999})", kMalformed},
+      {"01", kMalformed},
+      {"-01", kMalformed},
+      {"00", kMalformed},
+      {"+1", kMalformed},
+      {"-", kMalformed},
+      {"--1", kMalformed},
+      {"1.", kMalformed},
+      {".5", kMalformed},
+      {"1.e5", kMalformed},
+      {"1e", kMalformed},
+      {"1e+", kMalformed},
+      {"0x10", kMalformed},
+      {"NaN", kMalformed},
+      {"Infinity", kMalformed},
+      {"-Infinity", kMalformed},
+      {"1 2", kMalformed},
+      // Literals and structure.
+      {"tru", kMalformed},
+      {"True", kMalformed},
+      {"nulll", kMalformed},
+      {"[1,]", kMalformed},
+      {"[,1]", kMalformed},
+      {"[1 2]", kMalformed},
+      {R"({"a":1,})", kMalformed},
+      {"{,}", kMalformed},
+      {R"({"a" 1})", kMalformed},
+      {R"({"a":})", kMalformed},
+      {"{a:1}", kMalformed},
+      {"{'a':1}", kMalformed},
+      {"{1:1}", kMalformed},
+      {"[1]]", kMalformed},
+      {R"({"a":1}})", kMalformed},
+      {R"({"a":1])", kMalformed},
+      {"[1} ", kMalformed},
+      {"[1] x", kMalformed},
+      // The library stops at a NUL as at the end of the text; the reader refuses
+      // what follows the value, NUL or not.
+      {"[1]\0"s, kMalformed},
+      {"{\"a\":1}\0{\"host\":{}}"s, kMalformed},
+      {"[1,\0"s, kMalformed},
+      {"/*c*/1", kMalformed},
+      {"1 // c", kMalformed},
+      {"[", kMalformed},
+      {"{", kMalformed},
+      {R"({"a")", kMalformed},
+      // Nesting: at the limit taken; one level beyond refused, though the library
+      // takes it, and before any later fault; a fault before that level still malformed.
+      {NestedArrays(kTableNesting), kValue},
+      {R"({"a":[{"b":[{"c":[{"d":[]}]}]}]})", kValue},
+      {NestedArrays(kTableNesting + 1), kTooDeep},
+      {R"({"a":[{"b":[{"c":[{"d":[{}]}]}]}]})", kTooDeep},
+      {std::string(kTableNesting + 1, '[') + "x", kTooDeep},
+      {std::string(kTableNesting, '[') + "x[", kMalformed},
+      {std::string(100000, '['), kTooDeep},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = Json(c.text.substr(0, 80)).dump(-1, ' ', true, Json::error_handler_t::replace);
+    EXPECT_EQ(AC::tools::test::DifferenceFromLibrary(c.text, kTableNesting), "") << shown;
+    EXPECT_EQ(ReaderOutcome(c.text, kTableNesting), c.reading) << shown;
+  }
+}
+
+// Texts near valid ones, made by random edits with the bytes that matter to a JSON
+// reader (quotes, backslashes, escapes' letters, brackets, digits and signs, control
+// characters, UTF-8 lead and continuation bytes), read by both: they must agree on
+// every one. Seeded, so that a failure repeats.
+TEST(RecordJson, ParseJsonAgreesWithTheLibraryOnEditedTexts) {
+  const std::vector<std::string> seeds = {
+      kFullRecord,
+      R"({"event":"com.example.x","payload":"<a b=\"1\">\u00e9\ud834\udd1e</a>\n"})",
+      R"([0,-0.5e-3,18446744073709551615,-9223372036854775808,true,false,null,"\\\/\b\f\n\r\t"])",
+      "\xEF\xBB\xBF{\"\xC3\xA9\":[[{\"\xF0\x9F\x98\x80\":\"\xE2\x82\xAC\"}]]}",
+  };
+  const std::string bytes = "\"\\/ubfnrtuDdCc0189AaEe+-.,:[]{} \t\r\nlsx\x7F"s +
+                            "\0\x01\x1F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC2\xDF\xE0\xED\xEF\xF0\xF4\xF5\xFF"s;
+  std::mt19937 random(20261214);
+  const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  std::size_t read = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = seeds[pick(seeds.size())];
+    for (std::size_t edits = 1 + pick(3); edits > 0 && !text.empty(); --edits) {
+      const std::size_t at = pick(text.size());
+      switch (pick(4)) {
+        case 0:
+          text[at] = bytes[pick(bytes.size())];
+          break;
+        case 1:
+          text.insert(at, 1, bytes[pick(bytes.size())]);
+          break;
+        case 2:
+          text.erase(at, 1 + pick(4));
+          break;
+        default:
+          text.insert(at, text.substr(pick(text.size()), 1 + pick(8)));
+          break;
+      }
+    }
+    const std::string difference = AC::tools::test::DifferenceFromLibrary(text, kTableNesting);
+    ASSERT_EQ(difference, "") << Json(text).dump(-1, ' ', true, Json::error_handler_t::replace);
+    read += ReaderOutcome(text, kTableNesting) == Reading::kValue;
+  }
+  // The edits leave some texts valid, or the test would only ever compare refusals.
+  EXPECT_GT(read, 1000u);
+}
 
 TEST(RecordJson, ParseJsonRefusesBadTextWithAReason) {
   const struct {

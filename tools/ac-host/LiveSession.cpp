@@ -16,9 +16,6 @@ struct PageInput {
 namespace {
 
 constexpr auto kReplaceInvalid = nlohmann::detail::error_handler_t::replace;
-// Frames nest no deeper than records do; deeper ones are refused while they are
-// parsed, before anything recurses over them.
-constexpr int kMaxNesting = 64;
 // A listener that throws leaves messages queued; they get a few more rounds, not
 // an endless loop.
 constexpr int kMaxDeliveryRounds = 16;
@@ -31,7 +28,7 @@ PageInput ReadFrame(PageId page, const std::string& text) {
   input.kind = PageInput::Kind::kError;
   Json frame;
   try {
-    frame = ParseJson(text, kMaxNesting);
+    frame = ParseJson(text, kMaxFrameNesting);
   } catch (const JsonInputError& e) {
     input.text = std::string("not JSON: ") + e.what();
     return input;

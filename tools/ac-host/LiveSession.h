@@ -20,6 +20,10 @@ namespace AC::tools {
 // A page's doing as the session plays it (defined beside the session).
 struct PageInput;
 
+// Frames nest no deeper than records do; deeper ones are refused while they are
+// parsed, before anything recurses over them.
+inline constexpr int kMaxFrameNesting = 64;
+
 // A frame's text as the host sends it: compact, invalid UTF-8 replaced.
 std::string FrameText(const Json& frame);
 

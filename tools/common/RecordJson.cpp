@@ -1,8 +1,15 @@
 #include "RecordJson.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -36,67 +43,34 @@ Json ToJson(const std::map<String, String>& map) {
   return object;
 }
 
-// Builds the ordered form from the parser's events. The library's own builder looks
-// each name up in the object's members before adding it, a linear search of an
-// ordered object, which makes an object of n members cost n squared; here a name is
-// looked up through a hash index once its object has more than a few members.
+// Builds the ordered form of a JSON text as JsonReader reads it. An object's names
+// are looked up through a hash index once it has more than a few members: a linear
+// search of an ordered object for every name would make an object of n members cost
+// n squared.
 class OrderedBuilder {
  public:
   OrderedBuilder(Json& root, int maxNesting) : mRoot(root), mMaxNesting(maxNesting) {}
 
-  bool null() {
-    Put(nullptr);
-    return true;
-  }
-  bool boolean(bool value) {
-    Put(value);
-    return true;
-  }
-  bool number_integer(Json::number_integer_t value) {
-    Put(value);
-    return true;
-  }
-  bool number_unsigned(Json::number_unsigned_t value) {
-    Put(value);
-    return true;
-  }
-  bool number_float(Json::number_float_t value, const Json::string_t&) {
-    Put(value);
-    return true;
-  }
-  bool string(Json::string_t& value) {
-    Put(std::move(value));
-    return true;
-  }
-  bool binary(Json::binary_t& value) {
-    Put(Json::binary(std::move(value)));
-    return true;
-  }
-  bool start_object(std::size_t) {
-    Open(Json::object());
-    return true;
-  }
-  bool start_array(std::size_t) {
-    Open(Json::array());
-    return true;
-  }
-  bool end_object() {
-    mOpen.pop_back();
-    return true;
-  }
-  bool end_array() {
-    mOpen.pop_back();
-    return true;
-  }
+  void Null() { Put(nullptr); }
+  void Boolean(bool value) { Put(value); }
+  void Integer(Json::number_integer_t value) { Put(value); }
+  void Unsigned(Json::number_unsigned_t value) { Put(value); }
+  void Float(Json::number_float_t value) { Put(value); }
+  void String(std::string&& value) { Put(std::move(value)); }
+  void StartObject() { Open(Json::object()); }
+  void StartArray() { Open(Json::array()); }
+  void Close() { mOpen.pop_back(); }
 
-  bool key(Json::string_t& name) {
+  // The name of the open object's next member: a repeated name keeps its first place
+  // and takes the value that follows it.
+  void Key(std::string&& name) {
     OpenValue& object = mOpen.back();
     Json::object_t& members = object.value->get_ref<Json::object_t&>();
     if (members.size() < kIndexFrom) {
       for (auto& member : members) {
         if (member.first == name) {
           mSlot = &member.second;
-          return true;
+          return;
         }
       }
     } else {
@@ -106,18 +80,12 @@ class OrderedBuilder {
       const auto found = object.index.find(name);
       if (found != object.index.end()) {
         mSlot = &members.begin()[found->second].second;
-        return true;
+        return;
       }
       object.index.emplace(name, members.size());
     }
     members.emplace_back(std::move(name), nullptr);
     mSlot = &members.back().second;
-    return true;
-  }
-
-  template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception& error) {
-    throw JsonInputError(std::string("malformed JSON: ") + error.what());
   }
 
  private:
@@ -157,6 +125,347 @@ class OrderedBuilder {
   const int mMaxNesting;
   std::vector<OpenValue> mOpen;
   Json* mSlot = nullptr;
+};
+
+// Reads JSON text into the builder, strictly: one value with nothing after it but
+// whitespace, no comments, no trailing commas, a UTF-8 byte order mark allowed at the
+// start. It takes and refuses what the JSON library's own parser does and gives the
+// same values (the tests compare the two): strings must be valid UTF-8 without raw
+// control characters, with a \u escape of a high surrogate followed by one of a low
+// surrogate; a number without fraction or exponent is an integer, unsigned unless
+// negative, while it fits in 64 bits, otherwise a double, and one beyond a double's
+// range is refused.
+//
+// Strings are scanned a run of plain bytes at a time and copied whole; only escapes
+// and bytes from 0x80 are looked at on their own. The open arrays and objects are a
+// stack of the reader's rather than its recursion, so that no depth of text reaches
+// the call stack; the builder refuses nesting beyond its limit.
+class JsonReader {
+ public:
+  JsonReader(std::string_view text, OrderedBuilder& builder)
+      : mBegin(text.data()), mAt(text.data()), mEnd(text.data() + text.size()), mBuilder(builder) {}
+
+  void Read() {
+    if (mEnd - mAt >= 3 && std::memcmp(mAt, "\xEF\xBB\xBF", 3) == 0) mAt += 3;
+    std::vector<bool> open;  // the open arrays and objects, innermost last: true for an object
+    for (;;) {
+      SkipWhitespace();
+      if (mAt == mEnd) Fail("a value expected");
+      switch (*mAt) {
+        case '{':
+          ++mAt;
+          mBuilder.StartObject();
+          if (Closes('}')) break;
+          open.push_back(true);
+          Name();
+          continue;
+        case '[':
+          ++mAt;
+          mBuilder.StartArray();
+          if (Closes(']')) break;
+          open.push_back(false);
+          continue;
+        case '"': {
+          ++mAt;
+          std::string text;
+          ReadString(text);
+          mBuilder.String(std::move(text));
+          break;
+        }
+        case 't':
+          Literal("true");
+          mBuilder.Boolean(true);
+          break;
+        case 'f':
+          Literal("false");
+          mBuilder.Boolean(false);
+          break;
+        case 'n':
+          Literal("null");
+          mBuilder.Null();
+          break;
+        default:
+          Number();
+          break;
+      }
+      // After a value: close what ends with it, then go on to the next element or member.
+      for (;;) {
+        SkipWhitespace();
+        if (open.empty()) {
+          if (mAt != mEnd) Fail("text after the value");
+          return;
+        }
+        const bool object = open.back();
+        if (mAt != mEnd && *mAt == ',') {
+          ++mAt;
+          if (object) Name();
+          break;
+        }
+        if (mAt == mEnd || *mAt != (object ? '}' : ']')) Fail(object ? "',' or '}' expected" : "',' or ']' expected");
+        ++mAt;
+        open.pop_back();
+        mBuilder.Close();
+      }
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(const char* what) const {
+    throw JsonInputError(std::string("malformed JSON: ") + what + " at byte " + std::to_string(mAt - mBegin));
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  void SkipWhitespace() {
+    while (mAt != mEnd && (*mAt == ' ' || *mAt == '\n' || *mAt == '\r' || *mAt == '\t')) ++mAt;
+  }
+
+  // Whether the container just opened closes at once; then it is closed.
+  bool Closes(char close) {
+    SkipWhitespace();
+    if (mAt == mEnd || *mAt != close) return false;
+    ++mAt;
+    mBuilder.Close();
+    return true;
+  }
+
+  // A member's name and its colon.
+  void Name() {
+    SkipWhitespace();
+    if (mAt == mEnd || *mAt != '"') Fail("a member name expected");
+    ++mAt;
+    std::string name;
+    ReadString(name);
+    mBuilder.Key(std::move(name));
+    SkipWhitespace();
+    if (mAt == mEnd || *mAt != ':') Fail("':' expected");
+    ++mAt;
+  }
+
+  void Literal(std::string_view word) {
+    if (static_cast<std::size_t>(mEnd - mAt) < word.size() || std::memcmp(mAt, word.data(), word.size()) != 0) {
+      Fail("a value expected");
+    }
+    mAt += word.size();
+  }
+
+  void SkipDigits() {
+    while (mAt != mEnd && IsDigit(*mAt)) ++mAt;
+  }
+
+  void Number() {
+    const char* start = mAt;
+    const bool negative = *mAt == '-';
+    if (negative) ++mAt;
+    if (mAt == mEnd || !IsDigit(*mAt)) Fail("a value expected");
+    // No leading zeros: a 0 ends the integer part.
+    if (*mAt == '0') {
+      ++mAt;
+    } else {
+      SkipDigits();
+    }
+    const char* integerEnd = mAt;
+    if (mAt != mEnd && *mAt == '.') {
+      ++mAt;
+      if (mAt == mEnd || !IsDigit(*mAt)) Fail("a digit expected after '.'");
+      SkipDigits();
+    }
+    if (mAt != mEnd && (*mAt == 'e' || *mAt == 'E')) {
+      ++mAt;
+      if (mAt != mEnd && (*mAt == '+' || *mAt == '-')) ++mAt;
+      if (mAt == mEnd || !IsDigit(*mAt)) Fail("a digit expected in the exponent");
+      SkipDigits();
+    }
+    const bool integral = integerEnd == mAt;
+    const char* digits = negative ? start + 1 : start;
+    // Up to 18 digits fit either integer type; longer ones are left to the library's
+    // conversions below, which say when they do not.
+    if (integral && integerEnd - digits <= 18) {
+      std::uint64_t value = 0;
+      for (const char* d = digits; d != integerEnd; ++d) value = value * 10 + static_cast<std::uint64_t>(*d - '0');
+      if (negative) {
+        mBuilder.Integer(-static_cast<std::int64_t>(value));
+      } else {
+        mBuilder.Unsigned(value);
+      }
+      return;
+    }
+    // The conversions of the C library, as the JSON library calls them: they read the
+    // locale's decimal point and need the text terminated.
+    std::string token(start, mAt);
+    if (!integral) {
+      const char point = *std::localeconv()->decimal_point;
+      if (point != '\0') std::replace(token.begin(), token.end(), '.', point);
+    }
+    errno = 0;
+    if (integral && !negative) {
+      const unsigned long long value = std::strtoull(token.c_str(), nullptr, 10);
+      if (errno == 0) {
+        mBuilder.Unsigned(value);
+        return;
+      }
+    } else if (integral) {
+      const long long value = std::strtoll(token.c_str(), nullptr, 10);
+      if (errno == 0) {
+        mBuilder.Integer(value);
+        return;
+      }
+    }
+    const double value = std::strtod(token.c_str(), nullptr);
+    if (!std::isfinite(value)) {
+      mAt = start;
+      Fail("a number out of range");
+    }
+    mBuilder.Float(value);
+  }
+
+  // Bytes that stand for themselves in a string: neither quote, backslash, control
+  // character nor part of a multi-byte character.
+  static constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
+
+  // A string's characters up to and past its closing quote, unescaped.
+  void ReadString(std::string& out) {
+    const char* run = mAt;
+    for (;;) {
+      while (mAt != mEnd && kPlain[static_cast<unsigned char>(*mAt)]) ++mAt;
+      if (mAt == mEnd) Fail("a string not closed");
+      const auto c = static_cast<unsigned char>(*mAt);
+      if (c >= 0x80) {
+        SkipCharacter();
+        continue;
+      }
+      out.append(run, mAt);
+      if (c == '"') {
+        ++mAt;
+        return;
+      }
+      if (c != '\\') Fail("a control character in a string");
+      ++mAt;
+      Unescape(out);
+      run = mAt;
+    }
+  }
+
+  // One well-formed UTF-8 character of two to four bytes: no overlong form, no
+  // surrogate, nothing beyond U+10FFFF.
+  void SkipCharacter() {
+    const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(mAt[i]); };
+    const unsigned char lead = byte(0);
+    std::ptrdiff_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      Fail("invalid UTF-8");
+    }
+    if (mEnd - mAt < length || byte(1) < low || byte(1) > high) Fail("invalid UTF-8");
+    for (std::ptrdiff_t i = 2; i < length; ++i) {
+      if (byte(i) < 0x80 || byte(i) > 0xBF) Fail("invalid UTF-8");
+    }
+    mAt += length;
+  }
+
+  // The escape after a backslash, appended as UTF-8.
+  void Unescape(std::string& out) {
+    if (mAt == mEnd) Fail("a string not closed");
+    switch (*mAt++) {
+      case '"':
+        out += '"';
+        return;
+      case '\\':
+        out += '\\';
+        return;
+      case '/':
+        out += '/';
+        return;
+      case 'b':
+        out += '\b';
+        return;
+      case 'f':
+        out += '\f';
+        return;
+      case 'n':
+        out += '\n';
+        return;
+      case 'r':
+        out += '\r';
+        return;
+      case 't':
+        out += '\t';
+        return;
+      case 'u':
+        break;
+      default:
+        --mAt;
+        Fail("an unknown escape");
+    }
+    std::uint32_t code = Hex4();
+    if (code >= 0xDC00 && code <= 0xDFFF) Fail("a low surrogate without a high one");
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (mEnd - mAt < 2 || mAt[0] != '\\' || mAt[1] != 'u') Fail("a high surrogate without a low one");
+      mAt += 2;
+      const std::uint32_t second = Hex4();
+      if (second < 0xDC00 || second > 0xDFFF) Fail("a high surrogate without a low one");
+      code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
+    }
+    AppendUtf8(out, code);
+  }
+
+  std::uint32_t Hex4() {
+    if (mEnd - mAt < 4) Fail("four hexadecimal digits expected");
+    std::uint32_t code = 0;
+    for (int i = 0; i < 4; ++i, ++mAt) {
+      const char c = *mAt;
+      std::uint32_t digit = 0;
+      if (IsDigit(c)) {
+        digit = static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        Fail("four hexadecimal digits expected");
+      }
+      code = code * 16 + digit;
+    }
+    return code;
+  }
+
+  static void AppendUtf8(std::string& out, std::uint32_t code) {
+    const auto put = [&out](std::uint32_t byte) { out += static_cast<char>(byte); };
+    if (code < 0x80) {
+      put(code);
+    } else if (code < 0x800) {
+      put(0xC0 | (code >> 6));
+      put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      put(0xE0 | (code >> 12));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    } else {
+      put(0xF0 | (code >> 18));
+      put(0x80 | ((code >> 12) & 0x3F));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    }
+  }
+
+  const char* const mBegin;
+  const char* mAt;
+  const char* const mEnd;
+  OrderedBuilder& mBuilder;
 };
 
 // A record's fields as the protocol describes them, for writing and reading alike:
@@ -246,7 +555,7 @@ boost::shared_ptr<R> ReadShared(const Json& json, const std::string& field, Fiel
 Json ParseJson(std::string_view text, int maxNesting) {
   Json root;
   OrderedBuilder builder(root, maxNesting);
-  if (!Json::sax_parse(text, &builder)) throw JsonInputError("malformed JSON");
+  JsonReader(text, builder).Read();
   return root;
 }
 
