@@ -53,6 +53,7 @@
 #include "AC/ACMessageEncoder.h"
 #include "AC/ACMessageLimits.h"
 #include "BenchMain.h"
+#include "BenchRequest.h"
 #if defined(AC_SCHEMA_DIR)  // built with the tools
 #include "RequestValidator.h"
 #endif
@@ -99,47 +100,12 @@ void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::MakeMessage;
+using bench::RequestText;
 using kiln::UTF16String;
 
 std::map<std::string, double> sRatios;
 std::map<std::string, double> sCodecMicroseconds;
-
-// An XMP packet of about 1.5 KB, with the markup that the document escapes.
-std::string XMPPacket(int index) {
-  std::string packet =
-      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-      "<x:xmpmeta xmlns:x=\"urn:example:xmp-meta/\">\n <rdf:RDF "
-      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-      "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
-      "    xmlns:xmp=\"urn:example:xmp/1.0/\">\n"
-      "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Clip " +
-      std::to_string(index) + " &amp; more</rdf:li></rdf:Alt></dc:title>\n";
-  while (packet.size() < 1400) {
-    packet += "   <xmp:Label>Scene " + std::to_string(packet.size()) + ", take 3 &lt;good&gt;</xmp:Label>\n";
-  }
-  packet += "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
-  return packet;
-}
-
-AC::ACMessage MakeMessage(int n) {
-  AC::ACMessage message;
-  message.Set(kiln::utility::Guid::CreateUnique(), kiln::utility::Guid::CreateUnique(), u"panel-1");
-  message.mediaUseLocalFile = AC::kACMessage_False;
-  for (int i = 0; i < n; ++i) {
-    const UTF16String path = u"/media/card 1/clip" + kiln::utility::UTF8to16(std::to_string(i)) + u".mxf";
-    message.assetMediaInfoList.push_back(
-        DK::AssetMediaInfo::Create(DK::kAssetMediaType_MasterClip, kiln::utility::Guid::CreateUnique(), path,
-                                   DK::XMPPacket(new std::string(XMPPacket(i))), u"", u"", u"2024-01-01T10:00:00Z",
-                                   u"2024-01-02T10:00:00Z", u"25", u"false", u"Clip", false));
-    message.assetItemList.push_back(boost::shared_ptr<DK::AssetItem>(new DK::AssetItem(
-        DK::kAssetMediaType_SubClip, path, kiln::utility::Guid::CreateUnique(), kiln::utility::Guid::CreateUnique(),
-        kiln::utility::Guid::CreateUnique(), u"Sub-clip", u"", kilnmedia::TickTime::TicksToTime(254016000000LL * i),
-        kilnmedia::TickTime::TicksToTime(254016000000LL * 10), {}, {}, u"card 1/clip.mxf")));
-  }
-  return message;
-}
-
-UTF16String RequestText(int n) { return AC::ACMessageEncoder::EncoderACMessage(MakeMessage(n), AC::kMessageRoot); }
 
 void BareParse(const UTF16String& text) {
   xercesc::XercesDOMParser parser;
@@ -155,22 +121,12 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // Runs codec and baseline alternately; the benchmark's time is the codec's.
 template <class Codec, class Baseline>
 void Compare(benchmark::State& state, const std::string& key, Codec codec, Baseline baseline) {
-  double codecSeconds = 0, baselineSeconds = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    codec();
-    const auto t1 = Clock::now();
-    baseline();
-    const auto t2 = Clock::now();
-    codecSeconds += Seconds(t1 - t0);
-    baselineSeconds += Seconds(t2 - t1);
-    state.SetIterationTime(Seconds(t1 - t0));
-  }
-  const double ratio = codecSeconds / baselineSeconds;
-  state.counters["ratio"] = ratio;
-  state.counters["baseline_us"] = baselineSeconds * 1e6 / static_cast<double>(state.iterations());
-  sRatios[key] = ratio;
-  sCodecMicroseconds[key] = codecSeconds * 1e6 / static_cast<double>(state.iterations());
+  const bench::AlternateSeconds seconds = bench::RunAlternately(state, codec, baseline);
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ratio"] = seconds.Ratio();
+  state.counters["baseline_us"] = seconds.baseline * 1e6 / iterations;
+  sRatios[key] = seconds.Ratio();
+  sCodecMicroseconds[key] = seconds.measured * 1e6 / iterations;
 }
 
 void Decode(benchmark::State& state) {
