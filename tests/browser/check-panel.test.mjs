@@ -138,7 +138,8 @@ async function checkFixture(panel, strictness) {
 }
 
 const FIXTURES = [
-  { panel: "minimal", strictness: 5, fails: [] },
+  // It neither reconnects nor says that it is disconnected, which is reported, not failed.
+  { panel: "minimal", strictness: 5, fails: [], dropped: "the panel did not reconnect, and shows nothing of it" },
   { panel: "silent-exit", strictness: 2, fails: ["answers-exit"] },
   { panel: "foreign-image", strictness: 2, fails: ["loads-clean"] },
   { panel: "blocked-loop", strictness: 2, fails: ["answers-exit"] },
@@ -149,7 +150,7 @@ const FIXTURES = [
   { panel: "exit-ignores-choice", strictness: 2, fails: ["answers-exit"] },
 ];
 
-for (const { panel, strictness, fails } of FIXTURES) {
+for (const { panel, strictness, fails, dropped } of FIXTURES) {
   test(`${panel}: ${fails.length ? `fails ${fails.join(", ")} and nothing else` : "passes"}`, async () => {
     const { code, stdout, stderr, run, junitText } = await checkFixture(path.join(panels, panel), strictness);
     assert.ok(run, `no JSON report; stderr: ${stderr}`);
@@ -163,6 +164,7 @@ for (const { panel, strictness, fails } of FIXTURES) {
       assert.match(stdout, new RegExp(`FAIL ${result.title}`));
     }
     assert.equal((junitText.match(/<failure /g) ?? []).length, fails.length, junitText);
+    if (dropped) assert.equal(run.results.find((result) => result.id === "bridge-dropped").saw, dropped);
   });
 }
 
@@ -176,6 +178,14 @@ test("the sample panel passes at the highest strictness", async () => {
     /^vetoed in \d+ ms after "Stay" was pressed, allowed in \d+ ms after "Exit" was pressed$/,
     exit.saw,
   );
+  // Its status line says so when the bridge is gone.
+  const dropped = run.results.find((result) => result.id === "bridge-dropped");
+  assert.match(
+    dropped.saw,
+    /^the panel did not reconnect, and shows that it is disconnected \("[^"]*disconnected/,
+    dropped.saw,
+  );
+  assert.equal(dropped.fix, undefined);
   assert.deepEqual(
     run.results.map((result) => result.id),
     [

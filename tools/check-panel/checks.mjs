@@ -167,9 +167,25 @@ async function answersExit(panel) {
   return { status: "pass", did, saw: decisions.join(", ") };
 }
 
+// Words with which a page tells the person that its connection is gone.
+const DISCONNECTED = /\b(disconnected|offline|not connected|connection (lost|closed|dropped))\b/i;
+
+// The first line the page shows now, and did not before, that says it is disconnected.
+function newlyShownDisconnect(before, now) {
+  const old = new Set(before.split("\n").map((line) => line.trim()));
+  const line = now
+    .split("\n")
+    .map((text) => text.trim())
+    .find((text) => !old.has(text) && DISCONNECTED.test(text));
+  return line && line.length > 100 ? `${line.slice(0, 100)}…` : line;
+}
+
 async function survivesDrop(panel) {
-  const did = `closed the panel's bridge connection and waited ${LIMITS.reconnectMs} ms for a new one`;
+  const did =
+    `closed the panel's bridge connection and waited ${LIMITS.reconnectMs} ms for a new one; ` +
+    "without one, read whether the page shows that it is disconnected";
   const before = await panel.socketCount();
+  const shownBefore = await panel.shownText();
   await panel.dropBridge();
   const reconnected = await panel.waitUntil(
     async () => (await panel.openSockets()) > 0 && (await panel.socketCount()) > before,
@@ -186,10 +202,14 @@ async function survivesDrop(panel) {
       saw: `the panel reconnected${registered ? " and registered again" : ", but did not register again"}`,
     };
   }
+  const shown = newlyShownDisconnect(shownBefore, await panel.shownText());
+  if (shown) {
+    return { status: "info", did, saw: `the panel did not reconnect, and shows that it is disconnected ("${shown}")` };
+  }
   return {
     status: "info",
     did,
-    saw: "the panel did not reconnect",
+    saw: "the panel did not reconnect, and shows nothing of it",
     fix: "show the person that the panel is disconnected (and offer to reconnect), or reconnect by itself",
   };
 }

@@ -159,6 +159,11 @@ export class PanelUnderCheck {
     return this.#page.evaluate(() => window.__acPanelCheck.sockets.length);
   }
 
+  /** The text the page shows a person, line by line (hidden elements left out). */
+  shownText() {
+    return this.#page.evaluate(() => document.body?.innerText ?? "");
+  }
+
   openSockets() {
     return this.#page.evaluate(
       () => window.__acPanelCheck.sockets.filter((s) => s.readyState === WebSocket.OPEN).length,
