@@ -156,15 +156,14 @@ struct Reading {
   SourceFlags flags = {};
 };
 
-template <class Record, std::size_t Row>
-using Own = codec::OwnCode<Record, Row>;
-using MediaInfo = protocol::AssetMediaInfoValues;
-using Item = protocol::AssetItemValues;
-constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
-constexpr std::size_t MediaInfoRow(std::string_view member) { return codec::RowOf<MediaInfo>(member); }
-constexpr std::size_t ItemRow(std::string_view member) { return codec::RowOf<Item>(member); }
-constexpr std::size_t ResultRow(std::string_view member) { return codec::RowOf<DK::ActionResult>(member); }
-constexpr std::size_t MinimumRow(std::string_view member) { return codec::RowOf<MinimumMetadataInfo>(member); }
+using codec::Item;
+using codec::ItemRow;
+using codec::MediaInfo;
+using codec::MediaInfoRow;
+using codec::MessageRow;
+using codec::MinimumRow;
+using codec::Own;
+using codec::ResultRow;
 
 // The field of the row, read as its row says.
 template <class Record, std::size_t Row>

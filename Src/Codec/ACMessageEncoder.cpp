@@ -147,15 +147,14 @@ void WriteRowAsRow(const Context& context, const Record& record, DOMElement* ele
 template <class Record>
 void WriteRecord(const Context& context, const Record& record, DOMElement* element);
 
-template <class Record, std::size_t Row>
-using Own = codec::OwnCode<Record, Row>;
-using MediaInfo = protocol::AssetMediaInfoValues;
-using Item = protocol::AssetItemValues;
-constexpr std::size_t MessageRow(std::string_view member) { return codec::RowOf<ACMessage>(member); }
-constexpr std::size_t MediaInfoRow(std::string_view member) { return codec::RowOf<MediaInfo>(member); }
-constexpr std::size_t ItemRow(std::string_view member) { return codec::RowOf<Item>(member); }
-constexpr std::size_t ResultRow(std::string_view member) { return codec::RowOf<DK::ActionResult>(member); }
-constexpr std::size_t MinimumRow(std::string_view member) { return codec::RowOf<MinimumMetadataInfo>(member); }
+using codec::Item;
+using codec::ItemRow;
+using codec::MediaInfo;
+using codec::MediaInfoRow;
+using codec::MessageRow;
+using codec::MinimumRow;
+using codec::Own;
+using codec::ResultRow;
 
 // --- Code of a field's own ------------------------------------------------------
 

@@ -111,4 +111,16 @@ constexpr std::array<std::size_t, WrittenCount<Record>()> WriteOrderRows() {
 template <class Record>
 inline constexpr auto kWriteOrder = WriteOrderRows<Record>();
 
+// The names the encoder's and the decoder's code of a field's own is declared with:
+// the tag of a record's row, and the row of each record by its member's name.
+template <class Record, std::size_t Row>
+using Own = OwnCode<Record, Row>;
+using MediaInfo = protocol::AssetMediaInfoValues;
+using Item = protocol::AssetItemValues;
+constexpr std::size_t MessageRow(std::string_view member) { return RowOf<ACMessage>(member); }
+constexpr std::size_t MediaInfoRow(std::string_view member) { return RowOf<MediaInfo>(member); }
+constexpr std::size_t ItemRow(std::string_view member) { return RowOf<Item>(member); }
+constexpr std::size_t ResultRow(std::string_view member) { return RowOf<DK::ActionResult>(member); }
+constexpr std::size_t MinimumRow(std::string_view member) { return RowOf<MinimumMetadataInfo>(member); }
+
 }  // namespace AC::codec
