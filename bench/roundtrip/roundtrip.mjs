@@ -13,9 +13,10 @@
 // - kit (browser only): the same request through the panel kit's PanelClient, which
 //   builds the document and parses the answer with the browser's DOMParser.
 // - validated: the raw round trip from Node to a second server run with --validate,
-//   which checks the request against the schema before it plays it, taken in turn
-//   with the raw trip to the first so that both see the same load; what it adds is
-//   set against Decode/1 (the target: at most 0.3 x Decode/1).
+//   which checks the request against the schema before it plays it, taken in blocks
+//   of trips in turn with the raw trip to the first so that both see the same load;
+//   what it adds is set against Decode/1 (the target: at most 0.3 x Decode/1), and
+//   beside codec_bench's own Validate/1 ratio.
 // The codec alone comes from the Google Benchmark program codec_bench in the same
 // run: Decode/1 and Encode/1, a record of one media info with a 1.5 KB packet and
 // one asset item, the same shape as the request here. It is taken from the build
@@ -177,32 +178,65 @@ async function nodeFigures(server, requestText) {
   return samples;
 }
 
-// Raw round trips to the plain server and to one that validates, one of each in turn.
-async function validateFigures(plain, validating, requestText) {
-  const pages = [await registeredPage(plain), await registeredPage(validating)];
-  const ids = msgIds(options.warmup + options.count);
+// Raw round trips to the plain server and to one that validates, in blocks: a block
+// of trips to one server, then a block to the other, in the order ABBA so that a
+// drift in the machine's load falls on both alike. Taking the two servers in turn
+// trip by trip would measure mostly the switch: each trip would find its server's
+// code and data gone cold from the caches, which costs more than the check itself.
+// Within a block the server is as warm as the plain round trip above.
+const VALIDATE_BLOCK = 50;
+async function validateFigures(plain, validating, requestText, dir) {
+  const pages = { plain: await registeredPage(plain), validated: await registeredPage(validating) };
+  const blocks = Math.max(2, Math.ceil(options.count / VALIDATE_BLOCK));
+  const perServer = options.warmup + blocks * VALIDATE_BLOCK;
+  const ids = msgIds(perServer);
   const frames = requestFrames(requestText, ids);
   const marks = answerMarks(ids);
   const samples = { plain: [], validated: [] };
+  const sent = { plain: 0, validated: 0 };
   let reports = 0;
-  for (let i = 0; i < ids.length; ++i) {
-    for (const [name, page] of [
-      ["plain", pages[0]],
-      ["validated", pages[1]],
-    ]) {
+  const trips = async (name, count, keep) => {
+    const page = pages[name];
+    for (let n = 0; n < count; ++n) {
+      const i = sent[name]++;
       const t0 = performance.now();
       page.send(frames[i]);
       await page.until((m) => {
         if (typeof m.error === "string") ++reports;
         return isAnswer(m, marks[i]);
       }, 10000);
-      if (i >= options.warmup) samples[name].push(performance.now() - t0);
+      if (keep) samples[name].push(performance.now() - t0);
     }
+  };
+  await trips("plain", options.warmup, false);
+  await trips("validated", options.warmup, false);
+  for (let b = 0; b < blocks; ++b) {
+    const order = b % 2 === 0 ? ["plain", "validated"] : ["validated", "plain"];
+    for (const name of order) await trips(name, VALIDATE_BLOCK, true);
   }
-  for (const page of pages) page.close();
+  for (const page of Object.values(pages)) page.close();
   // The request is valid: a report would mean the figure measured more than the check.
   if (reports) throw new Error(`the validating server refused the bench's request ${reports} times`);
+  samples.blocks = blocks;
+  samples.checkOverDecode = checkOverDecode(dir);
   return samples;
+}
+
+// The check over the decode as codec_bench measures them in one process, the two in
+// turn (its Validate/1 "ratio"), to set beside what the round trip shows.
+function checkOverDecode(dir) {
+  const out = path.join(dir, "validate.json");
+  execFileSync(
+    options.codecBench,
+    [
+      "--benchmark_filter=^Validate/1(/|$)",
+      `--benchmark_out=${out}`,
+      "--benchmark_out_format=json",
+      "--benchmark_min_time=0.5",
+    ],
+    { stdio: "ignore" },
+  );
+  return JSON.parse(fs.readFileSync(out, "utf8")).benchmarks.find((b) => b.name.startsWith("Validate/1"))?.ratio;
 }
 
 async function browserFigures(server, requestText) {
@@ -373,7 +407,7 @@ async function main() {
     );
     if (options.validate) {
       validating = await startServer(options.acHost, { workdir: dir, args: ["--validate"], maxSeconds: 600 });
-      validated = await validateFigures(server, validating, requestText);
+      validated = await validateFigures(server, validating, requestText, dir);
       await validating.stop();
       validating = undefined;
       rows.push(["node", "round trip, beside", validated.plain], ["node", "validated", validated.validated]);
@@ -420,9 +454,12 @@ async function main() {
   }
   if (validated) {
     const added = median(validated.validated) - median(validated.plain);
+    const bench = validated.checkOverDecode;
     console.log(
       `node: --validate adds ${added.toFixed(3)} ms to a round trip = ${(added / codec.decode).toFixed(2)} x Decode/1 ` +
-        `(target at most 0.3): ${added <= 0.3 * codec.decode ? "within" : "OVER"}`,
+        `(target at most 0.3): ${added <= 0.3 * codec.decode ? "within" : "OVER"}; ` +
+        `${validated.blocks} blocks of ${VALIDATE_BLOCK} trips to each server in turn; ` +
+        `codec_bench Validate/1 check over decode ${bench === undefined ? "not measured" : bench.toFixed(2)} (same run)`,
     );
   }
 }
