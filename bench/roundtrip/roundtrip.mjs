@@ -1,12 +1,18 @@
 // Round trips through the live bridge beside a bare WebSocket echo on the same
 // server, in the same run: page -> plug-in -> dispatcher -> notification -> page.
 //
-//   node bench/roundtrip/roundtrip.mjs [--count N] [--ac-host PATH] [--codec-bench PATH] [--no-browser]
-//                                       [--no-validate]
+//   node bench/roundtrip/roundtrip.mjs [--count N] [--batch K] [--ac-host PATH] [--codec-bench PATH]
+//                                       [--no-browser] [--no-validate]
 //
 // Each figure is N sequential request-and-answer round trips after a warm-up; the
-// median and the 99th percentile are printed in milliseconds.
-// - echo: a text frame of the request's size to `/echo` and back.
+// median and the 99th percentile are printed in milliseconds. From Node each trip is
+// one sample. In Chromium a sample is the mean of K trips in a row (--batch, 20 by
+// default), the same K for every figure: a page that is not cross-origin isolated
+// reads its clock in steps of 0.1 ms, too coarse for one trip, fine enough for K.
+// - echo: a frame to `/echo` and back: the transport alone, both ways (the sockets,
+//   the frames' writing and reading in the client and in the server). Its length is
+//   the mean of the request frame's and the answer frame's (all three are printed),
+//   so that it moves the bytes a round trip moves.
 // - raw: an UpdateXMPWithCustomData request (one media info with a 1.5 KB packet and
 //   one asset item) answered by UpdateXMPWithCustomDataStatus (the media info, its
 //   packet in the unescaped form); prebuilt frames, the answer found by its msgID.
@@ -17,6 +23,10 @@
 //   of trips in turn with the raw trip to the first so that both see the same load;
 //   what it adds is set against Decode/1 (the target: at most 0.3 x Decode/1), and
 //   beside codec_bench's own Validate/1 ratio.
+// Echo and raw are found alike, in Node and in the page: by a test of the frame's
+// text (its first key, then the trip's msgID, which the echo frame carries too), with
+// no JSON parse, so that what the client does to find its answer weighs the same in
+// both and the difference is the bridge's.
 // The codec alone comes from the Google Benchmark program codec_bench in the same
 // run: Decode/1 and Encode/1, a record of one media info with a 1.5 KB packet and
 // one asset item, the same shape as the request here. It is taken from the build
@@ -31,15 +41,20 @@ import { startServer, startBrowser, workdir, CHROMIUM } from "../../tests/browse
 import { connect } from "../../tests/browser/ws-client.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const options = { count: 1000, warmup: 100, browser: true, validate: true };
+const options = { count: 1000, warmup: 100, batch: 20, browser: true, validate: true };
 for (let i = 2; i < process.argv.length; ++i) {
   const arg = process.argv[i];
   if (arg === "--count") options.count = Number(process.argv[++i]);
+  else if (arg === "--batch") options.batch = Number(process.argv[++i]);
   else if (arg === "--ac-host") options.acHost = process.argv[++i];
   else if (arg === "--codec-bench") options.codecBench = process.argv[++i];
   else if (arg === "--no-browser") options.browser = false;
   else if (arg === "--no-validate") options.validate = false;
   else throw new Error(`unknown argument ${arg}`);
+}
+for (const name of ["count", "batch"]) {
+  if (!(Number.isInteger(options[name]) && options[name] > 0))
+    throw new Error(`--${name} takes a positive whole number`);
 }
 options.acHost ??= process.env.AC_HOST ?? path.join(root, "build/release/tools/ac-host");
 options.codecBench ??= path.join(path.dirname(path.resolve(options.acHost)), "../bench/codec_bench");
@@ -119,49 +134,73 @@ function msgIds(count) {
   );
 }
 
-// The echo frame of the request's size, the request frame of each round trip, and
-// what marks its answer: every figure, in Node and in the page, sends and finds these.
-function echoFrame(requestText) {
-  return JSON.stringify({ echo: "x".repeat(requestText.length) });
-}
+// The frames of every figure, in Node and in the page, and what marks their answers:
+// the request frame of each trip; an echo frame of `bytes` that carries the same
+// msgID; and that msgID as it stands in the text of either answer (JSON-escaped in
+// the answer's payload, and in the echo frame alike). A frame is an answer when it
+// starts as that figure's answer does and holds the trip's mark.
 function requestFrames(requestText, ids) {
   return ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
 }
-function answerMarks(ids) {
-  return ids.map((id) => `<msgID ID="${id}"/>`);
+function echoFrames(bytes, ids) {
+  return ids.map((id) => {
+    const head = JSON.stringify({ echo: `<msgID ID="${id}"/>` });
+    return head.slice(0, -2) + "x".repeat(Math.max(0, bytes - head.length)) + '"}';
+  });
 }
-const isAnswer = (m, mark) => m.event === ANSWER_EVENT && m.payload.includes(mark);
+function answerMarks(ids) {
+  return ids.map((id) => JSON.stringify(`<msgID ID="${id}"/>`).slice(1, -1));
+}
+const ECHO_START = '{"echo":';
+const ANSWER_START = `{"event":${JSON.stringify(ANSWER_EVENT)},`;
+const INIT_START = `{"event":${JSON.stringify(INIT_ANSWER)},`;
 
-// A socket of a page registered with the server's plug-in.
+// A socket of a page registered with the server's plug-in; its messages are texts.
 async function registeredPage(server) {
-  const page = await connect(server.wsUrl);
+  const page = await connect(server.wsUrl, { parse: false });
   page.sendJson({
     event: "com.norvik.browser.event.RegisterBrowser",
     payload: `<browserMessage><browserID ID="${BROWSER_ID}"/><taskID ID="${TASK}"/><msgID ID="${TASK}"/></browserMessage>`,
   });
-  await page.until((m) => m.event === "com.norvik.host.notification.RegisterBrowserStatus");
+  await page.until((text) => text.startsWith('{"event":"com.norvik.host.notification.RegisterBrowserStatus"'));
   return page;
+}
+
+// The lengths in bytes of the request frame, of its answer (one trip before any is
+// measured) and of the echo frame that moves as many bytes as the two.
+async function frameSizes(server, requestText) {
+  const page = await registeredPage(server);
+  const [request] = requestFrames(requestText, [TASK]);
+  page.send(request);
+  const [mark] = answerMarks([TASK]);
+  const answer = await page.until((text) => text.startsWith(ANSWER_START) && text.includes(mark), 10000);
+  page.close();
+  const sizes = { request: Buffer.byteLength(request), answer: Buffer.byteLength(answer) };
+  return { ...sizes, echo: Math.round((sizes.request + sizes.answer) / 2) };
 }
 
 // Each iteration runs one trip of every figure in turn, so that the load of a
 // shared machine falls on all of them alike.
-async function nodeFigures(server, requestText) {
-  const echoText = echoFrame(requestText);
-  const echo = await connect(server.url.replace(/^http:/, "ws:") + "echo");
+async function nodeFigures(server, requestText, sizes) {
+  const echo = await connect(server.url.replace(/^http:/, "ws:") + "echo", { parse: false });
   const page = await registeredPage(server);
   const ids = msgIds(options.warmup + options.count);
   const frames = requestFrames(requestText, ids);
+  const echoes = echoFrames(sizes.echo, ids);
   const marks = answerMarks(ids);
   const trips = {
-    echo: { socket: echo, frame: () => echoText, match: () => true },
+    echo: {
+      socket: echo,
+      frame: (i) => echoes[i],
+      match: (text, i) => text.startsWith(ECHO_START) && text.includes(marks[i]),
+    },
     // The bridge alone: requestInitInfo is answered at once, with no decoding, no
-    // dispatcher and a short answer: the hand-over between the network thread and
-    // the user-interface thread, both ways.
-    bridge: { socket: page, frame: () => INIT_FRAME, match: (m) => m.event === INIT_ANSWER },
+    // dispatcher and a short answer.
+    bridge: { socket: page, frame: () => INIT_FRAME, match: (text) => text.startsWith(INIT_START) },
     raw: {
       socket: page,
       frame: (i) => frames[i],
-      match: (m, i) => isAnswer(m, marks[i]),
+      match: (text, i) => text.startsWith(ANSWER_START) && text.includes(marks[i]),
     },
   };
   const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
@@ -169,7 +208,7 @@ async function nodeFigures(server, requestText) {
     for (const [name, trip] of Object.entries(trips)) {
       const t0 = performance.now();
       trip.socket.send(trip.frame(i));
-      await trip.socket.until((m) => trip.match(m, i), 10000);
+      await trip.socket.until((text) => trip.match(text, i), 10000);
       if (i >= options.warmup) samples[name].push(performance.now() - t0);
     }
   }
@@ -201,9 +240,9 @@ async function validateFigures(plain, validating, requestText, dir) {
       const i = sent[name]++;
       const t0 = performance.now();
       page.send(frames[i]);
-      await page.until((m) => {
-        if (typeof m.error === "string") ++reports;
-        return isAnswer(m, marks[i]);
+      await page.until((text) => {
+        if (text.startsWith('{"error":')) ++reports;
+        return text.startsWith(ANSWER_START) && text.includes(marks[i]);
       }, 10000);
       if (keep) samples[name].push(performance.now() - t0);
     }
@@ -239,8 +278,13 @@ function checkOverDecode(dir) {
   return JSON.parse(fs.readFileSync(out, "utf8")).benchmarks.find((b) => b.name.startsWith("Validate/1"))?.ratio;
 }
 
-async function browserFigures(server, requestText) {
-  const ids = msgIds(options.warmup + options.count);
+async function browserFigures(server, requestText, sizes) {
+  // Whole batches: the warm-up and the count rounded up to multiples of K.
+  const batch = options.batch;
+  const warmupBatches = Math.ceil(options.warmup / batch);
+  const batches = Math.ceil(options.count / batch);
+  const ids = msgIds((warmupBatches + batches) * batch);
+  const frames = requestFrames(requestText, ids);
   const { default: puppeteer } = await import("puppeteer-core");
   const chromium = await startBrowser(puppeteer);
   try {
@@ -252,16 +296,18 @@ async function browserFigures(server, requestText) {
       async ({
         wsUrl,
         echoUrl,
-        echoText,
+        echoes,
         frames,
         marks,
-        warmup,
-        count,
+        batch,
+        warmupBatches,
+        batches,
         TASK,
         BROWSER_ID,
-        ANSWER_EVENT,
+        ECHO_START,
+        ANSWER_START,
+        INIT_START,
         INIT_FRAME,
-        INIT_ANSWER,
         ids,
         record,
       }) => {
@@ -290,21 +336,20 @@ async function browserFigures(server, requestText) {
         const echo = watch(await open(echoUrl));
         const raw = watch(await open(wsUrl));
         const trips = {
-          echo: (i) => trip(echo, echoText, () => true),
-          bridge: (i) => trip(raw, INIT_FRAME, (data) => JSON.parse(data).event === INIT_ANSWER),
-          raw: (i) =>
-            trip(raw, frames[i], (data) => {
-              const frame = JSON.parse(data);
-              return frame.event === ANSWER_EVENT && frame.payload.includes(marks[i]);
-            }),
+          echo: (i) => trip(echo, echoes[i], (data) => data.startsWith(ECHO_START) && data.includes(marks[i])),
+          bridge: () => trip(raw, INIT_FRAME, (data) => data.startsWith(INIT_START)),
+          raw: (i) => trip(raw, frames[i], (data) => data.startsWith(ANSWER_START) && data.includes(marks[i])),
+        };
+        // One sample: the mean of the trips of batch b of one figure, taken in a row;
+        // the figures take their batches in turn.
+        const timed = async (samples, b, run) => {
+          const t0 = performance.now();
+          for (let k = 0; k < batch; ++k) await run(b * batch + k);
+          if (b >= warmupBatches) samples.push((performance.now() - t0) / batch);
         };
         const samples = Object.fromEntries(Object.keys(trips).map((name) => [name, []]));
-        for (let i = 0; i < warmup + count; ++i) {
-          for (const [name, run] of Object.entries(trips)) {
-            const t0 = performance.now();
-            await run(i);
-            if (i >= warmup) samples[name].push(performance.now() - t0);
-          }
+        for (let b = 0; b < warmupBatches + batches; ++b) {
+          for (const [name, run] of Object.entries(trips)) await timed(samples[name], b, run);
         }
         raw.close();
 
@@ -313,17 +358,15 @@ async function browserFigures(server, requestText) {
         const transport = await connectWebSocket(wsUrl);
         const client = new PanelClient({ transport, browserID: BROWSER_ID });
         await client.register();
-        const fields = { ...record, msgID: undefined };
+        const fields = { ...record };
         delete fields.msgID;
         samples.kit = [];
         samples.kitEcho = [];
-        for (let i = 0; i < warmup + count; ++i) {
-          let t0 = performance.now();
-          await client.request("UpdateXMPWithCustomData", { ...fields, taskID: TASK, msgID: ids[i] });
-          if (i >= warmup) samples.kit.push(performance.now() - t0);
-          t0 = performance.now();
-          await trips.echo(i);
-          if (i >= warmup) samples.kitEcho.push(performance.now() - t0);
+        for (let b = 0; b < warmupBatches + batches; ++b) {
+          await timed(samples.kit, b, (i) =>
+            client.request("UpdateXMPWithCustomData", { ...fields, taskID: TASK, msgID: ids[i] }),
+          );
+          await timed(samples.kitEcho, b, trips.echo);
         }
         client.close();
         transport.close();
@@ -333,16 +376,18 @@ async function browserFigures(server, requestText) {
       {
         wsUrl: server.wsUrl,
         echoUrl: server.url.replace(/^http:/, "ws:") + "echo",
-        echoText: echoFrame(requestText),
-        frames: requestFrames(requestText, ids),
+        echoes: echoFrames(sizes.echo, ids),
+        frames,
         marks: answerMarks(ids),
-        warmup: options.warmup,
-        count: options.count,
+        batch,
+        warmupBatches,
+        batches,
         TASK,
         BROWSER_ID,
-        ANSWER_EVENT,
+        ECHO_START,
+        ANSWER_START,
+        INIT_START,
         INIT_FRAME,
-        INIT_ANSWER,
         ids,
         record,
       },
@@ -394,12 +439,14 @@ async function main() {
   const dir = workdir();
   const rows = [];
   let codec;
+  let sizes;
   let server;
   let validating;
   let validated;
   try {
     server = await startServer(options.acHost, { workdir: dir, maxSeconds: 600 });
-    const fromNode = await nodeFigures(server, requestText);
+    sizes = await frameSizes(server, requestText);
+    const fromNode = await nodeFigures(server, requestText, sizes);
     rows.push(
       ["node", "echo", fromNode.echo],
       ["node", "start-up answer", fromNode.bridge],
@@ -413,7 +460,7 @@ async function main() {
       rows.push(["node", "round trip, beside", validated.plain], ["node", "validated", validated.validated]);
     }
     if (options.browser && fs.existsSync(CHROMIUM)) {
-      const fromBrowser = await browserFigures(server, requestText);
+      const fromBrowser = await browserFigures(server, requestText, sizes);
       rows.push(
         ["chromium", "echo", fromBrowser.echo],
         ["chromium", "start-up answer", fromBrowser.bridge],
@@ -430,7 +477,11 @@ async function main() {
   }
 
   console.log(
-    `${options.count} sequential round trips after ${options.warmup} to warm up; request ${Buffer.byteLength(requestText)} bytes`,
+    `${options.count} sequential round trips after ${options.warmup} to warm up; frames: request ${sizes.request} ` +
+      `bytes, answer ${sizes.answer}, echo ${sizes.echo}` +
+      (rows.some(([client]) => client === "chromium")
+        ? `; chromium: a sample is the mean of ${options.batch} trips`
+        : ""),
   );
   console.log("client    figure               median ms   p99 ms");
   const medians = {};

@@ -45,10 +45,12 @@ export class WsClient {
   #fragmentOpcode = 0;
   #messages = [];
   #waiters = [];
+  #parse;
   closed = null; // { code, reason } once the server closed
 
-  constructor(socket) {
+  constructor(socket, { parse = true } = {}) {
     this.#socket = socket;
+    this.#parse = parse;
     socket.on("data", (chunk) => this.#receive(chunk));
     socket.on("close", () => this.#finish(this.closed ?? { code: 1006, reason: "connection lost" }));
     socket.on("error", () => {});
@@ -72,7 +74,10 @@ export class WsClient {
     this.send(JSON.stringify(value));
   }
 
-  /** The next text message, parsed as JSON; rejects after timeoutMs or when the connection ends. */
+  /**
+   * The next text message, parsed as JSON (or its text, for a client opened with parse: false);
+   * rejects after timeoutMs or when the connection ends.
+   */
   next(timeoutMs = 5000) {
     if (this.#messages.length) return Promise.resolve(this.#messages.shift());
     if (this.closed) return Promise.reject(new Error(`connection closed (${this.closed.code} ${this.closed.reason})`));
@@ -120,11 +125,13 @@ export class WsClient {
   }
 
   #deliver(text) {
-    let message;
-    try {
-      message = JSON.parse(text);
-    } catch {
-      message = { unparsable: text };
+    let message = text;
+    if (this.#parse) {
+      try {
+        message = JSON.parse(text);
+      } catch {
+        message = { unparsable: text };
+      }
     }
     const waiter = this.#waiters.shift();
     if (waiter) {
@@ -212,8 +219,11 @@ export class WsClient {
   }
 }
 
-/** Opens a WebSocket to ws://127.0.0.1:PORT/PATH. */
-export function connect(url, { timeoutMs = 5000 } = {}) {
+/**
+ * Opens a WebSocket to ws://127.0.0.1:PORT/PATH. With parse: false its messages are
+ * their text, for a caller that looks for a mark in it without the cost of a parse.
+ */
+export function connect(url, { timeoutMs = 5000, parse = true } = {}) {
   const target = new URL(url);
   if (target.protocol !== "ws:") throw new Error(`only ws: URLs: ${url}`);
   return new Promise((resolve, reject) => {
@@ -252,7 +262,7 @@ export function connect(url, { timeoutMs = 5000 } = {}) {
         reject(new Error(`WebSocket handshake refused: ${lines[0]}`));
         return;
       }
-      const client = new WsClient(socket);
+      const client = new WsClient(socket, { parse });
       const rest = head.subarray(end + 4);
       resolve(client);
       if (rest.length) socket.emit("data", rest);
