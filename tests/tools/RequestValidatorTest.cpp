@@ -131,6 +131,51 @@ TEST_F(RequestValidatorTest, APayloadBringsNoGrammarOrEntityOfItsOwn) {
   EXPECT_TRUE(validator.Check(Request("")).valid);
 }
 
+// The text of a payload as the host reads it, UTF-8: every character whatever its
+// length and wherever it falls, and every malformed sequence refused. Each text is
+// tried after every length of ASCII up to two blocks of the check's own reading, so
+// that it starts at every place within one; a fault of the schema after it is still
+// found where it lies.
+TEST_F(RequestValidatorTest, ThePayloadIsReadAsUTF8) {
+  CopySchema();
+  RequestValidator validator(SchemaFile().string());
+  const struct {
+    const char* label;
+    std::string text;
+    bool valid;
+  } kTexts[] = {
+      {"ASCII", "plain", true},
+      {"two bytes", "caf\xC3\xA9", true},
+      {"three bytes", "\xE2\x82\xAC 5", true},
+      {"four bytes", "\xF0\x9F\x98\x80", true},
+      {"a byte order mark", "\xEF\xBB\xBF", true},
+      {"the replacement character itself", "\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD", true},
+      {"characters of every length in a row", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA9", true},
+      {"a lone continuation byte", "a\x80z", false},
+      {"a sequence cut short by ASCII", "\xE2\x82z", false},
+      {"a sequence cut short at the end of the text", "\xE2\x82", false},
+      {"an overlong form", "\xC0\xAF", false},
+      {"an encoded surrogate", "\xED\xA0\x80", false},
+      {"a fault beside the replacement character", "\xEF\xBF\xBD\x80", false},
+      {"a character that XML does not allow", "\xEF\xBF\xBE", false},
+  };
+  for (const auto& text : kTexts) {
+    for (std::size_t lead = 0; lead <= 33; ++lead) {
+      SCOPED_TRACE(std::string(text.label) + " after " + std::to_string(lead) + " bytes");
+      const std::string element = "<errorInfo>" + std::string(lead, 'x') + text.text + "</errorInfo>";
+      const RequestValidator::Finding finding = validator.Check("<browserMessage>\n" + element + "\n</browserMessage>");
+      EXPECT_EQ(finding.valid, text.valid) << finding.message;
+      EXPECT_EQ(finding.message.empty(), text.valid) << finding.message;
+      if (!text.valid) continue;
+      const RequestValidator::Finding unknown =
+          validator.Check("<browserMessage>\n" + element + "<colour/>\n</browserMessage>");
+      EXPECT_FALSE(unknown.valid);
+      EXPECT_EQ(unknown.line, 2u) << unknown.message;
+      EXPECT_NE(unknown.message.find("colour"), std::string::npos) << unknown.message;
+    }
+  }
+}
+
 TEST_F(RequestValidatorTest, ASchemaThatDoesNotLoadIsNamed) {
   CopySchema();
   mScratch.Write("outside.xsd", R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"/>)");

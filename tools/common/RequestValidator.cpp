@@ -1,5 +1,7 @@
 #include "RequestValidator.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -145,10 +147,59 @@ class ValidatingParser final : public DK::HardenedSAXParser {
   std::pair<std::size_t, std::size_t> mStoppedAt{0, 0};
 };
 
+// The payload in UTF-16, which the scanner reads without transcoding it: Xerces'
+// UTF-8 transcoder takes a tenth of a check, where ASCII, nearly all of a request,
+// widens in blocks that the compiler vectorises, and the rest goes through the one
+// UTF-8 conversion. False, and out unspecified, when the payload is not well-formed
+// UTF-8: the scanner then reads the bytes themselves and reports the fault where it
+// lies, as it always did.
+bool Widened(std::string_view payload, std::u16string& out) {
+  constexpr std::size_t kBlock = 16;
+  const auto isAscii = [](char byte) { return static_cast<unsigned char>(byte) < 0x80; };
+  // UTF-16 takes no more code units than UTF-8 takes bytes.
+  out.resize(payload.size());
+  char16_t* to = out.data();
+  std::size_t at = 0;
+  while (at < payload.size()) {
+    for (; at + kBlock <= payload.size(); at += kBlock, to += kBlock) {
+      unsigned char block[kBlock];  // a copy, so that no store into out may alias it
+      std::memcpy(block, payload.data() + at, kBlock);
+      unsigned char high = 0;
+      for (const unsigned char byte : block) high |= byte;
+      if (high & 0x80) break;
+      std::copy(block, block + kBlock, to);
+    }
+    for (; at < payload.size() && isAscii(payload[at]); ++at) *to++ = static_cast<char16_t>(payload[at]);
+    // A run of other bytes holds whole sequences only, as their every byte is one.
+    const std::size_t start = at;
+    while (at < payload.size() && !isAscii(payload[at])) ++at;
+    if (at == start) continue;
+    const std::string_view run = payload.substr(start, at - start);
+    const std::u16string converted = kiln::utility::UTF8to16(run);
+    // The conversion is lossless for well-formed text and gives U+FFFD for each
+    // fault: a replacement character more than the run spells out is one.
+    const auto replacements = std::count(converted.begin(), converted.end(), u'\uFFFD');
+    if (replacements > 0) {
+      constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+      std::ptrdiff_t spelled = 0;
+      for (std::size_t found = run.find(kReplacement); found != std::string_view::npos;
+           found = run.find(kReplacement, found + kReplacement.size())) {
+        ++spelled;
+      }
+      if (replacements != spelled) return false;
+    }
+    to = std::copy(converted.begin(), converted.end(), to);
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return true;
+}
+
 }  // namespace
 
 struct RequestValidator::Impl {
   ValidatingParser parser;
+  // The payload in UTF-16, kept from one check to the next for its capacity.
+  std::u16string wide;
 };
 
 RequestValidator::RequestValidator(const std::string& schemaFile) : mImpl(std::make_unique<Impl>()) {
@@ -200,10 +251,13 @@ RequestValidator::Finding RequestValidator::Check(std::string_view payload) {
   parser.setErrorHandler(&errors);
   Finding finding;
   try {
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(payload.data()), payload.size(), kSystemId,
+    const bool wide = Widened(payload, mImpl->wide);
+    const XMLByte* bytes =
+        wide ? reinterpret_cast<const XMLByte*>(mImpl->wide.data()) : reinterpret_cast<const XMLByte*>(payload.data());
+    xercesc::MemBufInputSource source(bytes, wide ? mImpl->wide.size() * sizeof(char16_t) : payload.size(), kSystemId,
                                       false);
     // The host reads the payload as the text it is, whatever a declaration says.
-    source.setEncoding(xercesc::XMLUni::fgUTF8EncodingString);
+    source.setEncoding(wide ? xercesc::XMLUni::fgXMLChEncodingString : xercesc::XMLUni::fgUTF8EncodingString);
     // The payload outlives the parse: the scanner reads it in place instead of a copy.
     source.setCopyBufToStream(false);
     parser.parse(source);
