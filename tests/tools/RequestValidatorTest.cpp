@@ -56,6 +56,8 @@ const Case kCases[] = {
     {"empty", "", false, 0, ""},
     {"a DOCTYPE", "<!DOCTYPE browserMessage [<!ENTITY e \"x\">]>" + Request(""), false, 1, "document type"},
     {"nested deeper than the host reads", Nested(400), false, 1, "deeper"},
+    {"the first fault, before one that would stop the parser",
+     "<browserMessage>\n<colour/>\n" + Nested(400).substr(std::string("<browserMessage>").size()), false, 2, "colour"},
 };
 
 class RequestValidatorTest : public ::testing::Test {
