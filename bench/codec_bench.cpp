@@ -21,6 +21,14 @@
 // - Validate/N: the schema check of `ac-host serve --validate` (RequestValidator) of
 //   the same request as UTF-8, as a panel sends it, beside decoding it ("ratio": the
 //   check over the decode; the target is at most 0.3 for N=1).
+// - ValidateCold/1: the same check and decode, each after other work has filled the
+//   caches (a decode and an encode of a larger request, a sweep over 4 MiB), as the
+//   rest of a round trip of the live bridge fills them between two requests; the
+//   round trip bench sees the check at about this ratio, not the warm one.
+// - ScanFloor/N: the floor of any check over a parse of its own, Xerces'
+//   well-formedness scanner alone over the same text (no validation, no handlers,
+//   the parser kept from one parse to the next, as the check keeps its own), beside
+//   decoding it.
 // After the run a summary prints the scaling ratios the figures imply.
 #include <benchmark/benchmark.h>
 
@@ -45,6 +53,7 @@
 #include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -487,22 +496,38 @@ void Hostile(benchmark::State& state) {
 }
 
 #if defined(AC_SCHEMA_DIR)
-void Validate(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const UTF16String text = RequestText(n);
-  const std::string payload = kiln::utility::UTF16to8(text);
+// The request of N items (the benchmark's argument) as UTF-8 and as UTF-16, and the
+// check of the repository's schema; no check when the schema does not load or
+// refuses the request: a refused request would measure the check stopping early.
+struct CheckedRequest {
+  int n = 0;
+  UTF16String text;
+  std::string payload;
   std::unique_ptr<AC::tools::RequestValidator> validator;
+};
+
+CheckedRequest CheckedRequestOf(benchmark::State& state) {
+  CheckedRequest request;
+  request.n = static_cast<int>(state.range(0));
+  request.text = RequestText(request.n);
+  request.payload = kiln::utility::UTF16to8(request.text);
   try {
-    validator = std::make_unique<AC::tools::RequestValidator>(AC_SCHEMA_DIR "/browserMessage.xsd");
+    request.validator = std::make_unique<AC::tools::RequestValidator>(AC_SCHEMA_DIR "/browserMessage.xsd");
   } catch (const std::runtime_error& e) {
     state.SkipWithError(e.what());
-    return;
+    return request;
   }
-  // A refused request would measure the check stopping early, not the check.
-  if (const auto finding = validator->Check(payload); !finding.valid) {
+  if (const auto finding = request.validator->Check(request.payload); !finding.valid) {
     state.SkipWithError(("the schema refuses the request: " + finding.message).c_str());
-    return;
+    request.validator.reset();
   }
+  return request;
+}
+
+void Validate(benchmark::State& state) {
+  const CheckedRequest request = CheckedRequestOf(state);
+  if (!request.validator) return;
+  const auto& [n, text, payload, validator] = request;
   Compare(
       state, "validate/" + std::to_string(n), [&] { benchmark::DoNotOptimize(validator->Check(payload).valid); },
       [&] {
@@ -512,15 +537,74 @@ void Validate(benchmark::State& state) {
       });
   state.counters["payload_KB"] = static_cast<double>(payload.size()) / 1024.0;
 }
+
+void ValidateCold(benchmark::State& state) {
+  const CheckedRequest request = CheckedRequestOf(state);
+  if (!request.validator) return;
+  const auto& [n, text, payload, validator] = request;
+  const UTF16String other = RequestText(n + 2);
+  std::vector<unsigned char> sweep(std::size_t{4} << 20);
+  const auto fillCaches = [&] {
+    AC::ACMessage message;
+    AC::ACMessageDecoder::DecodeXMLString(other, message);
+    benchmark::DoNotOptimize(AC::ACMessageEncoder::EncoderACMessage(message, AC::kMessageRoot).size());
+    for (std::size_t i = 0; i < sweep.size(); i += 64) ++sweep[i];
+    benchmark::ClobberMemory();
+  };
+  double check = 0, decode = 0;
+  for (auto _ : state) {
+    fillCaches();
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(validator->Check(payload).valid);
+    const auto t1 = Clock::now();
+    fillCaches();
+    const auto t2 = Clock::now();
+    AC::ACMessage message;
+    AC::ACMessageDecoder::DecodeXMLString(text, message);
+    benchmark::DoNotOptimize(message.assetItemList.size());
+    const auto t3 = Clock::now();
+    check += Seconds(t1 - t0);
+    decode += Seconds(t3 - t2);
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  state.counters["ratio"] = check / decode;
+  state.counters["baseline_us"] = decode * 1e6 / static_cast<double>(state.iterations());
+  sRatios["validate-cold/" + std::to_string(n)] = check / decode;
+}
 #endif
+
+void ScanFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const UTF16String text = RequestText(n);
+  xercesc::SAXParser parser;
+  parser.useScanner(xercesc::XMLUni::fgWFXMLScanner);
+  parser.setDoNamespaces(true);
+  Compare(
+      state, "scan-floor/" + std::to_string(n),
+      [&] {
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size() * sizeof(char16_t),
+                                          u"floor", false);
+        source.setEncoding(xercesc::XMLUni::fgXMLChEncodingString);
+        source.setCopyBufToStream(false);
+        parser.parse(source);
+        if (parser.getErrorCount()) state.SkipWithError("the request is not well-formed");
+      },
+      [&] {
+        AC::ACMessage message;
+        AC::ACMessageDecoder::DecodeXMLString(text, message);
+        benchmark::DoNotOptimize(message.assetItemList.size());
+      });
+}
 
 BENCHMARK(Decode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Encode)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Namespace)->Arg(100)->Arg(4000)->Arg(10000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(NamespaceEncode)->Arg(100)->Arg(4000)->Arg(10000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScanFloor)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memory)->Arg(1)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 #if defined(AC_SCHEMA_DIR)
 BENCHMARK(Validate)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ValidateCold)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 #endif
 // A fixed count: a text refused at once would otherwise need millions of
 // iterations, each with a decode of the request beside it.
@@ -569,6 +653,16 @@ void PrintSummary() {
   for (const char* n : {"1", "100"}) {
     const std::string key = std::string("validate/") + n;
     if (sRatios.count(key)) std::printf("  N=%-5s --validate check over decode: %.2f [<=0.3 for N=1]\n", n, get(key));
+  }
+  if (sRatios.count("validate-cold/1")) {
+    std::printf("  N=1     --validate check over decode, both after other work: %.2f\n", get("validate-cold/1"));
+  }
+  for (const char* n : {"1", "100"}) {
+    const std::string key = std::string("scan-floor/") + n;
+    if (sRatios.count(key)) {
+      std::printf("  N=%-5s bare well-formedness scan over decode (the floor of a check's own parse): %.2f\n", n,
+                  get(key));
+    }
   }
   for (const char* n : {"1", "100", "1000"}) {
     std::printf("  N=%-5s peak heap over UTF-16 text: decode %.2f [<=5], bare parse %.2f\n", n,
