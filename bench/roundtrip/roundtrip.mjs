@@ -35,6 +35,7 @@
 // figures without the codec beside them answer nothing.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startServer, startBrowser, workdir, CHROMIUM } from "../../tests/browser/harness.mjs";
@@ -222,7 +223,10 @@ async function nodeFigures(server, requestText, sizes) {
 // drift in the machine's load falls on both alike. Taking the two servers in turn
 // trip by trip would measure mostly the switch: each trip would find its server's
 // code and data gone cold from the caches, which costs more than the check itself.
-// Within a block the server is as warm as the plain round trip above.
+// Within a block the server is as warm as the plain round trip above. What the check
+// adds is the median over the blocks of the difference between a block's median and
+// that of the block beside it, so that a change of load between blocks, on a shared
+// machine, weighs on no more than the blocks it fell in.
 const VALIDATE_BLOCK = 50;
 async function validateFigures(plain, validating, requestText, dir) {
   const pages = { plain: await registeredPage(plain), validated: await registeredPage(validating) };
@@ -231,7 +235,7 @@ async function validateFigures(plain, validating, requestText, dir) {
   const ids = msgIds(perServer);
   const frames = requestFrames(requestText, ids);
   const marks = answerMarks(ids);
-  const samples = { plain: [], validated: [] };
+  const samples = { plain: [], validated: [], added: [] };
   const sent = { plain: 0, validated: 0 };
   let reports = 0;
   const trips = async (name, count, keep) => {
@@ -252,6 +256,8 @@ async function validateFigures(plain, validating, requestText, dir) {
   for (let b = 0; b < blocks; ++b) {
     const order = b % 2 === 0 ? ["plain", "validated"] : ["validated", "plain"];
     for (const name of order) await trips(name, VALIDATE_BLOCK, true);
+    const block = (name) => median(samples[name].slice(-VALIDATE_BLOCK));
+    samples.added.push(block("validated") - block("plain"));
   }
   for (const page of Object.values(pages)) page.close();
   // The request is valid: a report would mean the figure measured more than the check.
@@ -262,20 +268,23 @@ async function validateFigures(plain, validating, requestText, dir) {
 }
 
 // The check over the decode as codec_bench measures them in one process, the two in
-// turn (its Validate/1 "ratio"), to set beside what the round trip shows.
+// turn: warm (Validate/1) and each after other work has filled the caches
+// (ValidateCold/1), as the rest of a round trip fills them between two requests.
 function checkOverDecode(dir) {
   const out = path.join(dir, "validate.json");
   execFileSync(
     options.codecBench,
     [
-      "--benchmark_filter=^Validate/1(/|$)",
+      "--benchmark_filter=^Validate(Cold)?/1(/|$)",
       `--benchmark_out=${out}`,
       "--benchmark_out_format=json",
       "--benchmark_min_time=0.5",
     ],
     { stdio: "ignore" },
   );
-  return JSON.parse(fs.readFileSync(out, "utf8")).benchmarks.find((b) => b.name.startsWith("Validate/1"))?.ratio;
+  const runs = JSON.parse(fs.readFileSync(out, "utf8")).benchmarks;
+  const ratio = (name) => runs.find((b) => b.name.startsWith(`${name}/`))?.ratio;
+  return { warm: ratio("Validate/1"), cold: ratio("ValidateCold/1") };
 }
 
 async function browserFigures(server, requestText, sizes) {
@@ -504,13 +513,15 @@ async function main() {
     );
   }
   if (validated) {
-    const added = median(validated.validated) - median(validated.plain);
-    const bench = validated.checkOverDecode;
+    const added = median(validated.added);
+    const { warm, cold } = validated.checkOverDecode;
+    const figure = (ratio) => (ratio === undefined ? "not measured" : ratio.toFixed(2));
     console.log(
       `node: --validate adds ${added.toFixed(3)} ms to a round trip = ${(added / codec.decode).toFixed(2)} x Decode/1 ` +
         `(target at most 0.3): ${added <= 0.3 * codec.decode ? "within" : "OVER"}; ` +
         `${validated.blocks} blocks of ${VALIDATE_BLOCK} trips to each server in turn; ` +
-        `codec_bench Validate/1 check over decode ${bench === undefined ? "not measured" : bench.toFixed(2)} (same run)`,
+        `codec_bench check over decode ${figure(warm)} warm, ${figure(cold)} after other work (same run); ` +
+        `load average ${os.loadavg()[0].toFixed(2)}`,
     );
   }
 }
