@@ -160,6 +160,7 @@ TEST_F(RequestValidatorTest, ThePayloadIsReadAsUTF8) {
       {"an encoded surrogate", "\xED\xA0\x80", false},
       {"a fault beside the replacement character", "\xEF\xBF\xBD\x80", false},
       {"a character that XML does not allow", "\xEF\xBF\xBE", false},
+      {"a NUL byte", std::string("a\0z", 3), false},
   };
   for (const auto& text : kTexts) {
     for (std::size_t lead = 0; lead <= 33; ++lead) {
