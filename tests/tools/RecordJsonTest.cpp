@@ -528,6 +528,87 @@ std::pair<Timings, Timings> TimeInTurn(const AC::ACMessage& first, const AC::ACM
   return timings;
 }
 
+// AppendJsonString writes a text as the library's own writer does, invalid UTF-8
+// replaced: every character that is escaped (each control character, the quote and
+// the backslash) and every one that is not (slash, DEL, UTF-8 at the edge of each
+// range), and each way a sequence goes wrong, alone, among others and at the end.
+// It appends to what the string holds.
+TEST(RecordJson, AppendJsonStringWritesWhatTheLibraryWrites) {
+  std::string controls;
+  for (char c = 0; c < 0x20; ++c) controls += c;
+  const std::string cases[] = {
+      "",
+      "plain text",
+      controls,
+      "\" \\ / \x7F \b\f\n\r\t end",
+      "<xmp a=\"1\">\n  caf\xC3\xA9 \xE2\x82\xAC</xmp>\r\n",
+      "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF \xEF\xBB\xBF",
+      "\xF0\x90\x80\x80 \xF3\xBF\xBF\xBF \xF4\x8F\xBF\xBF",
+      "\x80",
+      "a\xBF"
+      "b",
+      "\xC0\x80 \xC1\xBF",
+      "\xE0\x80\x80 \xE0\x9F\xBF",
+      "\xED\xA0\x80 \xED\xBF\xBF",
+      "\xF0\x80\x80\x80 \xF0\x8F\xBF\xBF \xF4\x90\x80\x80 \xF5\x80\x80\x80",
+      "\xF8\x88\x80\x80\x80 \xFE \xFF",
+      "\xC2",
+      "ab\xE2\x82",
+      "\xE2\x82"
+      "A\"\n",
+      "\xF0\x9F\x98",
+      "\xC2\x41 \xE2\x41\x82 \xF0\x9F\x41\x80",
+      "\xC3\xA9\x80\xC3\xA9",
+      "ok \"quoted\"\t\xE2\x82\xAC then bad \xFF and \x01 after",
+  };
+  for (const std::string& text : cases) {
+    std::string out = "[";
+    AC::tools::AppendJsonString(out, text);
+    EXPECT_EQ(out, "[" + Json(text).dump(-1, ' ', false, Json::error_handler_t::replace))
+        << Json(text).dump(-1, ' ', true, Json::error_handler_t::replace);
+  }
+}
+
+// And on random texts of the bytes that matter to a writer, seeded so that a failure
+// repeats: mostly valid ones, with a bad byte in some.
+TEST(RecordJson, AppendJsonStringAgreesWithTheLibraryOnRandomTexts) {
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           " ",
+                                           "\"",
+                                           "\\",
+                                           "/",
+                                           "\x7F",
+                                           "\n",
+                                           "\t",
+                                           "\x01",
+                                           "\x1F",
+                                           "\0"s,
+                                           "<",
+                                           "&",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xEF\xBB\xBF"};
+  const std::string bad = "\x80\xBF\xC0\xC2\xE0\xED\xF0\xF4\xF5\xFF";
+  std::mt19937 random(20261215);
+  const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  std::size_t withBadBytes = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (std::size_t n = pick(40); n > 0; --n) text += pieces[pick(pieces.size())];
+    if (pick(4) == 0) {
+      text.insert(pick(text.size() + 1), 1, bad[pick(bad.size())]);
+      ++withBadBytes;
+    }
+    std::string out;
+    AC::tools::AppendJsonString(out, text);
+    ASSERT_EQ(out, Json(text).dump(-1, ' ', false, Json::error_handler_t::replace))
+        << Json(text).dump(-1, ' ', true, Json::error_handler_t::replace);
+  }
+  EXPECT_GT(withBadBytes, 1000u);
+}
+
 // An object of n members is written and read in about the time of an array of n
 // elements of the same texts, whose handling is linear: a look-up of each member
 // among the members before it made the object's time grow with n squared (at this

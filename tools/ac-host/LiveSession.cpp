@@ -96,15 +96,15 @@ std::string FrameText(const Json& frame) {
 namespace {
 
 // {"event": event, "payload": payload} as FrameText writes it, made as text: every
-// notification takes this way, and an object built to be dumped at once costs
-// more than its two strings. The payload is written once, into a frame sized for it.
+// notification takes this way, and the payload, most of the frame, is written once
+// into a frame sized for it rather than copied into a JSON value to be dumped.
 std::string EventFrame(const std::string& event, const std::string& payload) {
   std::string frame;
   frame.reserve(event.size() + payload.size() + payload.size() / 8 + 32);
   frame += "{\"event\":";
-  AppendFrameText(frame, Json(event));
+  AppendJsonString(frame, event);
   frame += ",\"payload\":";
-  AppendFrameText(frame, Json(payload));
+  AppendJsonString(frame, payload);
   frame += '}';
   return frame;
 }

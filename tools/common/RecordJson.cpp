@@ -127,6 +127,42 @@ class OrderedBuilder {
   Json* mSlot = nullptr;
 };
 
+// Bytes that stand for themselves in a JSON string, read or written: neither quote,
+// backslash, control character nor part of a multi-byte character.
+constexpr std::array<bool, 256> kPlainInString = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// The length of the well-formed UTF-8 character of two to four bytes at `at`, or 0
+// for none: an overlong form, a surrogate, beyond U+10FFFF, a stray or missing
+// continuation byte.
+std::size_t Utf8CharacterLength(const char* at, const char* end) {
+  const auto byte = [at](std::ptrdiff_t i) { return static_cast<unsigned char>(at[i]); };
+  const unsigned char lead = byte(0);
+  std::ptrdiff_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (end - at < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::ptrdiff_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return static_cast<std::size_t>(length);
+}
+
 // Reads JSON text into the builder, strictly: one value with nothing after it but
 // whitespace, no comments, no trailing commas, a UTF-8 byte order mark allowed at the
 // start. It takes and refuses what the JSON library's own parser does and gives the
@@ -319,19 +355,11 @@ class JsonReader {
     mBuilder.Float(value);
   }
 
-  // Bytes that stand for themselves in a string: neither quote, backslash, control
-  // character nor part of a multi-byte character.
-  static constexpr std::array<bool, 256> kPlain = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-    return plain;
-  }();
-
   // A string's characters up to and past its closing quote, unescaped.
   void ReadString(std::string& out) {
     const char* run = mAt;
     for (;;) {
-      while (mAt != mEnd && kPlain[static_cast<unsigned char>(*mAt)]) ++mAt;
+      while (mAt != mEnd && kPlainInString[static_cast<unsigned char>(*mAt)]) ++mAt;
       if (mAt == mEnd) Fail("a string not closed");
       const auto c = static_cast<unsigned char>(*mAt);
       if (c >= 0x80) {
@@ -350,30 +378,9 @@ class JsonReader {
     }
   }
 
-  // One well-formed UTF-8 character of two to four bytes: no overlong form, no
-  // surrogate, nothing beyond U+10FFFF.
   void SkipCharacter() {
-    const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(mAt[i]); };
-    const unsigned char lead = byte(0);
-    std::ptrdiff_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      Fail("invalid UTF-8");
-    }
-    if (mEnd - mAt < length || byte(1) < low || byte(1) > high) Fail("invalid UTF-8");
-    for (std::ptrdiff_t i = 2; i < length; ++i) {
-      if (byte(i) < 0x80 || byte(i) > 0xBF) Fail("invalid UTF-8");
-    }
+    const std::size_t length = Utf8CharacterLength(mAt, mEnd);
+    if (!length) Fail("invalid UTF-8");
     mAt += length;
   }
 
@@ -561,6 +568,69 @@ Json ParseJson(std::string_view text, int maxNesting) {
 
 void AppendMember(Json& object, std::string name, Json value) {
   object.get_ref<Json::object_t&>().emplace_back(std::move(name), std::move(value));
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.reserve(start + text.size() + text.size() / 8 + 2);
+  out += '"';
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const char* run = at;
+  while (at != end) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (kPlainInString[c]) {
+      ++at;
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t length = Utf8CharacterLength(at, end);
+      if (!length) {
+        // How the library replaces a bad sequence (which bytes it takes back and
+        // reads again) is its own; its writer writes such a text whole.
+        out.resize(start);
+        nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                                  Json::error_handler_t::replace);
+        writer.dump(Json(std::string(text)), false, false, 0);
+        return;
+      }
+      at += length;
+      continue;
+    }
+    out.append(run, at);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      }
+    }
+    run = ++at;
+  }
+  out.append(run, end);
+  out += '"';
 }
 
 std::string Utf8(const String& text) { return kiln::utility::UTF16to8(text); }

@@ -60,6 +60,11 @@ inline constexpr int kMaxRecordJsonNesting = 1 + 2 * (kMaxAssetItemNesting + 1) 
 // Throws JsonInputError.
 Json ParseJson(std::string_view text, int maxNesting);
 
+// Appends text as a JSON string, quotes and all, byte for byte as the library writes
+// it (compact, characters from U+0080 as they are, invalid UTF-8 replaced by U+FFFD),
+// without first copying the text into a JSON value.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // Adds a member at the end of an object, without looking for the name first: for
 // names known to be distinct (the keys of a map), so that building an object of n
 // members takes time linear in n.
