@@ -12,7 +12,8 @@
 // - echo: a frame to `/echo` and back: the transport alone, both ways (the sockets,
 //   the frames' writing and reading in the client and in the server). Its length is
 //   the mean of the request frame's and the answer frame's (all three are printed),
-//   so that it moves the bytes a round trip moves.
+//   so that it moves the bytes a round trip moves, and its text is cut from the
+//   request's, so that it holds the same kinds of characters.
 // - raw: an UpdateXMPWithCustomData request (one media info with a 1.5 KB packet and
 //   one asset item) answered by UpdateXMPWithCustomDataStatus (the media info, its
 //   packet in the unescaped form); prebuilt frames, the answer found by its msgID.
@@ -143,11 +144,28 @@ function msgIds(count) {
 function requestFrames(requestText, ids) {
   return ids.map((id) => JSON.stringify({ event: REQUEST_EVENT, payload: requestText.replace(MSG, id) }));
 }
-function echoFrames(bytes, ids) {
-  return ids.map((id) => {
-    const head = JSON.stringify({ echo: `<msgID ID="${id}"/>` });
-    return head.slice(0, -2) + "x".repeat(Math.max(0, bytes - head.length)) + '"}';
-  });
+// The echo frame's text after the mark is the request's, as the request frame holds
+// it, cut to length (never inside an escape; any room left filled with "x"): the
+// same kinds of characters as request and answer, since what a client does with a
+// text depends on them, not only on its length (in Chromium one character beyond
+// ASCII among 2.7 KB makes a round trip about 0.13 ms slower; the packet's byte
+// order mark is one).
+function echoFrames(bytes, ids, requestText) {
+  const heads = ids.map((id) => JSON.stringify({ echo: `<msgID ID="${id}"/>` }).slice(0, -2));
+  const room = bytes - Buffer.byteLength(heads[0]) - 2;
+  let body = "";
+  let used = 0;
+  const units = JSON.stringify(requestText)
+    .slice(1, -1)
+    .match(/\\u[0-9a-fA-F]{4}|\\.|[^]/gu);
+  for (const unit of units) {
+    const size = Buffer.byteLength(unit);
+    if (used + size > room) break;
+    body += unit;
+    used += size;
+  }
+  body += "x".repeat(Math.max(0, room - used));
+  return heads.map((head) => `${head}${body}"}`);
 }
 function answerMarks(ids) {
   return ids.map((id) => JSON.stringify(`<msgID ID="${id}"/>`).slice(1, -1));
@@ -187,7 +205,7 @@ async function nodeFigures(server, requestText, sizes) {
   const page = await registeredPage(server);
   const ids = msgIds(options.warmup + options.count);
   const frames = requestFrames(requestText, ids);
-  const echoes = echoFrames(sizes.echo, ids);
+  const echoes = echoFrames(sizes.echo, ids, requestText);
   const marks = answerMarks(ids);
   const trips = {
     echo: {
@@ -327,19 +345,31 @@ async function browserFigures(server, requestText, sizes) {
             socket.onerror = () => reject(new Error(`cannot open ${url}`));
           });
         const waiting = new Map();
+        let answered = 0;
         const watch = (socket) => {
           socket.onmessage = (event) => {
             const waiter = waiting.get(socket);
             if (waiter && waiter.match(event.data)) {
               waiting.delete(socket);
+              ++answered;
               waiter.resolve();
             }
           };
           return socket;
         };
+        // A trip that finds no answer fails the run within seconds, by a watchdog
+        // rather than a timer per trip, which would weigh on every trip.
+        let seen = -1;
+        const watchdog = setInterval(() => {
+          if (answered === seen) {
+            for (const waiter of waiting.values()) waiter.reject(new Error(`no answer for 5 s to ${waiter.what}`));
+            waiting.clear();
+          }
+          seen = answered;
+        }, 5000);
         const trip = (socket, text, match) =>
-          new Promise((resolve) => {
-            waiting.set(socket, { match, resolve });
+          new Promise((resolve, reject) => {
+            waiting.set(socket, { match, resolve, reject, what: text.slice(0, 120) });
             socket.send(text);
           });
         const echo = watch(await open(echoUrl));
@@ -380,12 +410,13 @@ async function browserFigures(server, requestText, sizes) {
         client.close();
         transport.close();
         echo.close();
+        clearInterval(watchdog);
         return samples;
       },
       {
         wsUrl: server.wsUrl,
         echoUrl: server.url.replace(/^http:/, "ws:") + "echo",
-        echoes: echoFrames(sizes.echo, ids),
+        echoes: echoFrames(sizes.echo, ids, requestText),
         frames,
         marks: answerMarks(ids),
         batch,
