@@ -126,6 +126,9 @@ class ValidatingParser final : public DK::HardenedSAXParser {
     Remember();
     DK::HardenedSAXParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
   }
+  // The check needs no text: the scanner hands it to the validator itself, and the
+  // parser would only pass it on to a handler that does nothing with it.
+  void docCharacters(const XMLCh*, XMLSize_t, bool) override {}
   void startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, const XMLCh* elemPrefix,
                     const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount, bool isEmpty,
                     bool isRoot) override {
