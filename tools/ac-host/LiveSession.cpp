@@ -275,8 +275,9 @@ Json LiveSession::Play(const Json& action) {
 // The user-interface loop's turn after every played input: what was posted is
 // delivered, and so are the answers that delivery posts.
 void LiveSession::DeliverPosted() {
+  static const Json kDeliver{{"action", "deliver"}};
   for (int round = 0; round < kMaxDeliveryRounds && Relay::StationUtils::PendingMessageCount() > 0; ++round) {
-    Play(Json{{"action", "deliver"}});
+    Play(kDeliver);
   }
 }
 

@@ -357,7 +357,7 @@ class Player {
               count = a["count"].get<std::size_t>();
             }
             const std::size_t delivered = Relay::StationUtils::DeliverPostedMessages(count);
-            p.mTrace.Emit(Json{{"trace", "delivered"}, {"count", delivered}});
+            if (p.mTrace.On()) p.mTrace.Emit(Json{{"trace", "delivered"}, {"count", delivered}});
             p.mDone["count"] = delivered;
           }}},
     };
