@@ -477,6 +477,7 @@ async function main() {
     encoding: "utf8",
   }).trim();
   const dir = workdir();
+  const loadAtStart = os.loadavg()[0];
   const rows = [];
   let codec;
   let sizes;
@@ -521,7 +522,8 @@ async function main() {
       `bytes, answer ${sizes.answer}, echo ${sizes.echo}` +
       (rows.some(([client]) => client === "chromium")
         ? `; chromium: a sample is the mean of ${options.batch} trips`
-        : ""),
+        : "") +
+      `; load average ${loadAtStart.toFixed(2)} at the start, ${os.loadavg()[0].toFixed(2)} at the end`,
   );
   console.log("client    figure               median ms   p99 ms");
   const medians = {};
