@@ -289,18 +289,7 @@ async function validateFigures(plain, validating, requestText, dir) {
 // turn: warm (Validate/1) and each after other work has filled the caches
 // (ValidateCold/1), as the rest of a round trip fills them between two requests.
 function checkOverDecode(dir) {
-  const out = path.join(dir, "validate.json");
-  execFileSync(
-    options.codecBench,
-    [
-      "--benchmark_filter=^Validate(Cold)?/1(/|$)",
-      `--benchmark_out=${out}`,
-      "--benchmark_out_format=json",
-      "--benchmark_min_time=0.5",
-    ],
-    { stdio: "ignore" },
-  );
-  const runs = JSON.parse(fs.readFileSync(out, "utf8")).benchmarks;
+  const runs = codecBench(dir, "^Validate(Cold)?/1(/|$)");
   const ratio = (name) => runs.find((b) => b.name.startsWith(`${name}/`))?.ratio;
   return { warm: ratio("Validate/1"), cold: ratio("ValidateCold/1") };
 }
@@ -437,22 +426,25 @@ async function browserFigures(server, requestText, sizes) {
   }
 }
 
-function codecFigures(dir) {
-  // The program prints a summary of its own after the run; the figures go to a file.
+// The runs of codec_bench whose names match the filter, aggregates left out. The
+// program prints a summary of its own after the run; the figures go to a file.
+function codecBench(dir, filter) {
   const out = path.join(dir, "codec.json");
   execFileSync(
     options.codecBench,
     [
-      "--benchmark_filter=^(Decode|Encode)/1(/|$)",
+      `--benchmark_filter=${filter}`,
       `--benchmark_out=${out}`,
       "--benchmark_out_format=json",
       "--benchmark_min_time=0.5",
     ],
     { stdio: "ignore" },
   );
-  const runs = JSON.parse(fs.readFileSync(out, "utf8")).benchmarks.filter(
-    (b) => (b.run_type ?? "iteration") === "iteration",
-  );
+  return JSON.parse(fs.readFileSync(out, "utf8")).benchmarks.filter((b) => (b.run_type ?? "iteration") === "iteration");
+}
+
+function codecFigures(dir) {
+  const runs = codecBench(dir, "^(Decode|Encode)/1(/|$)");
   const ms = (name) => {
     const run = runs.find((b) => b.name === name || b.name.startsWith(`${name}/`));
     const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[run.time_unit];
