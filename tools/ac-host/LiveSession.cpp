@@ -15,7 +15,6 @@ struct PageInput {
 
 namespace {
 
-constexpr auto kReplaceInvalid = nlohmann::detail::error_handler_t::replace;
 // A listener that throws leaves messages queued; they get a few more rounds, not
 // an endless loop.
 constexpr int kMaxDeliveryRounds = 16;
@@ -76,20 +75,9 @@ PageInput ReadFrame(PageId page, const std::string& text) {
 
 }  // namespace
 
-namespace {
-
-// Writes value as FrameText does at the end of out, with no text of its own between.
-void AppendFrameText(std::string& out, const Json& value) {
-  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                                            kReplaceInvalid);
-  writer.dump(value, false, false, 0);
-}
-
-}  // namespace
-
 std::string FrameText(const Json& frame) {
   std::string text;
-  AppendFrameText(text, frame);
+  AppendJson(text, frame);
   return text;
 }
 

@@ -570,6 +570,12 @@ void AppendMember(Json& object, std::string name, Json value) {
   object.get_ref<Json::object_t&>().emplace_back(std::move(name), std::move(value));
 }
 
+void AppendJson(std::string& out, const Json& value) {
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                            Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
   const std::size_t start = out.size();
   out.reserve(start + text.size() + text.size() / 8 + 2);
@@ -589,9 +595,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         // How the library replaces a bad sequence (which bytes it takes back and
         // reads again) is its own; its writer writes such a text whole.
         out.resize(start);
-        nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                                                  Json::error_handler_t::replace);
-        writer.dump(Json(std::string(text)), false, false, 0);
+        AppendJson(out, Json(std::string(text)));
         return;
       }
       at += length;

@@ -65,6 +65,10 @@ Json ParseJson(std::string_view text, int maxNesting);
 // without first copying the text into a JSON value.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// Appends value compact, as dump() writes it with invalid UTF-8 replaced by U+FFFD:
+// the form of every frame the bridge sends.
+void AppendJson(std::string& out, const Json& value);
+
 // Adds a member at the end of an object, without looking for the name first: for
 // names known to be distinct (the keys of a map), so that building an object of n
 // members takes time linear in n.
